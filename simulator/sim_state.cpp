@@ -1,0 +1,3 @@
+#include "simulator/sim_state.h"
+
+SimState sim;

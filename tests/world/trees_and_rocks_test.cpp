@@ -1,0 +1,92 @@
+#include "world/trees_and_rocks.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <utility>
+
+#include "simulator/sim_state.h"
+#include "tests/support/world_fixture.h"
+#include "world/world_constants.h"
+
+namespace {
+
+using TreesAndRocksTest = WorldTest;
+
+std::pair<double, double> Key(const double* pos) { return {pos[0], pos[1]}; }
+
+bool IsGridVertex(const double* pos) {
+  for (auto& row : sim.TerrainGrid)
+    for (auto& v : row)
+      if (v[0] == pos[0] && v[1] == pos[1] && v[2] == pos[2]) return true;
+  return false;
+}
+
+TEST_F(TreesAndRocksTest, ObjectsStandOnDistinctTerrainVertices) {
+  std::set<std::pair<double, double>> seen;
+  for (const Tree* tree : sim.trees) {
+    EXPECT_TRUE(IsGridVertex(tree->pos));
+    EXPECT_TRUE(seen.insert(Key(tree->pos)).second);
+  }
+  for (const Rock* rock : sim.rocks) {
+    EXPECT_TRUE(IsGridVertex(rock->pos));
+    EXPECT_TRUE(seen.insert(Key(rock->pos)).second);
+  }
+  EXPECT_EQ(seen.size(), 250u);
+}
+
+TEST_F(TreesAndRocksTest, TreeCapsulesHaveTheirSizesPlacesAndBits) {
+  for (const Tree* tree : sim.trees) {
+    EXPECT_GE(tree->trunkwidth, 0.15);
+    EXPECT_LE(tree->trunkwidth, 0.49965);
+    EXPECT_GE(tree->trunkheight, 2.0);
+    EXPECT_LE(tree->trunkheight, 3.998);
+    EXPECT_GE(tree->canopywidth, tree->trunkheight / 2);
+    EXPECT_GE(tree->canopyheight, tree->canopywidth + 0.1);
+    EXPECT_EQ(tree->canopyhit, 0);
+
+    dReal radius, length;
+    dGeomCCylinderGetParams(tree->trunk, &radius, &length);
+    EXPECT_DOUBLE_EQ(radius, tree->trunkwidth / 2);
+    // Bottom tip 1.5 below the vertex, whatever the size.
+    EXPECT_NEAR(dGeomGetPosition(tree->trunk)[2] - length / 2 - radius, tree->pos[2] - 1.5, 1e-12);
+    EXPECT_NEAR(dGeomGetPosition(tree->canopy)[2], tree->pos[2] + tree->trunkheight - tree->trunkwidth, 1e-12);
+    dGeomCCylinderGetParams(tree->canopy, &radius, &length);
+    EXPECT_NEAR(length + 2 * radius, tree->canopyheight, 1e-12);
+
+    EXPECT_EQ(dGeomGetData(tree->trunk), tree);
+    EXPECT_EQ(dGeomGetData(tree->canopy), tree);
+    EXPECT_EQ(dGeomGetCategoryBits(tree->trunk), kTrunkBits);
+    EXPECT_EQ(dGeomGetCategoryBits(tree->canopy), kCanopyBits);
+    EXPECT_EQ(dGeomGetCollideBits(tree->canopy), kWorldCollideBits);
+    const dReal* R = dGeomGetRotation(tree->canopy);
+    EXPECT_EQ(R[10], 1.0);  // upright
+  }
+}
+
+TEST_F(TreesAndRocksTest, RockLongAxisPointsAlongThetaAndPhi) {
+  for (const Rock* rock : sim.rocks) {
+    EXPECT_GE(rock->width, 1.0);
+    EXPECT_LE(rock->width, 2.998);
+    EXPECT_GE(rock->length, rock->width + 0.1 - 1e-12);
+    EXPECT_GE(rock->theta, 0.0);
+    EXPECT_LT(rock->theta, kPi);
+    EXPECT_GE(rock->phi, 0.0);
+    EXPECT_LT(rock->phi, kPi / 10);
+
+    const dReal* R = dGeomGetRotation(rock->geom);
+    for (int k = 0; k < 12; ++k)
+      if (k % 4 != 3) {
+        EXPECT_EQ(R[k], rock->R[k]);
+      }
+    // Third column of R: the capsule's axis.
+    EXPECT_NEAR(R[2], std::cos(rock->theta) * std::cos(rock->phi), 1e-12);
+    EXPECT_NEAR(R[6], std::sin(rock->theta) * std::cos(rock->phi), 1e-12);
+    EXPECT_NEAR(R[10], std::sin(rock->phi), 1e-12);
+    EXPECT_EQ(dGeomGetData(rock->geom), rock);
+    EXPECT_EQ(dGeomGetCategoryBits(rock->geom), kRockBits);
+  }
+}
+
+}  // namespace

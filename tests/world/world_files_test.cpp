@@ -1,0 +1,140 @@
+#include "world/world_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "simulator/build_world.h"
+#include "simulator/sim_state.h"
+#include "tests/support/world_fixture.h"
+#include "world/geom_ids.h"
+#include "world/trees_and_rocks.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> ReadLines(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+using WorldFilesTest = WorldTest;
+
+TEST_F(WorldFilesTest, TerrainFileListsTheGridRowAfterRow) {
+  const auto lines = ReadLines(dir_.path() / "terrain.txt");
+  ASSERT_EQ(lines.size(), 1089u);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "-50.000000 -50.000000 %f", sim.TerrainGrid[0][0][2]);
+  EXPECT_EQ(lines[0], expected);
+  std::snprintf(expected, sizeof expected, "-50.000000 50.000000 %f", sim.TerrainGrid[0][32][2]);
+  EXPECT_EQ(lines[32], expected);
+  std::snprintf(expected, sizeof expected, "50.000000 50.000000 %f", sim.TerrainGrid[32][32][2]);
+  EXPECT_EQ(lines[1088], expected);
+}
+
+TEST_F(WorldFilesTest, TreeAndRockLinesStandOnDistinctTerrainPointsWithTheirIdentifiers) {
+  std::set<std::tuple<std::string, std::string, std::string>> terrain;
+  for (const auto& line : ReadLines(dir_.path() / "terrain.txt")) {
+    std::istringstream in(line);
+    std::string x, y, z;
+    in >> x >> y >> z;
+    terrain.insert({x, y, z});
+  }
+  std::set<std::tuple<std::string, std::string, std::string>> occupied;
+  std::set<int> ids;
+
+  const auto trees = ReadLines(dir_.path() / "trees.txt");
+  ASSERT_EQ(trees.size(), 100u);
+  for (size_t t = 0; t < trees.size(); ++t) {
+    std::istringstream in(trees[t]);
+    std::string x, y, z;
+    double width;
+    int id;
+    in >> x >> y >> z >> width >> id;
+    EXPECT_TRUE(terrain.count({x, y, z})) << trees[t];
+    EXPECT_TRUE(occupied.insert({x, y, z}).second) << trees[t];
+    EXPECT_EQ(id, GeomId(sim.trees[t]->trunk));
+    EXPECT_TRUE(ids.insert(id).second);
+  }
+
+  const auto rocks = ReadLines(dir_.path() / "rocks.txt");
+  ASSERT_EQ(rocks.size(), 150u);
+  for (size_t r = 0; r < rocks.size(); ++r) {
+    std::istringstream in(rocks[r]);
+    std::string x, y, z;
+    double width, length, theta, phi;
+    int id;
+    in >> x >> y >> z >> width >> length >> theta >> phi >> id;
+    EXPECT_TRUE(terrain.count({x, y, z})) << rocks[r];
+    EXPECT_TRUE(occupied.insert({x, y, z}).second) << rocks[r];
+    EXPECT_GE(length, width + 0.1 - 1e-6) << rocks[r];
+    EXPECT_GE(theta, 0.0);
+    EXPECT_LT(theta, 3.14159265358979);
+    EXPECT_GE(phi, 0.0);
+    EXPECT_LT(phi, 0.314159265358979);
+    EXPECT_EQ(id, GeomId(sim.rocks[r]->geom));
+    EXPECT_TRUE(ids.insert(id).second);
+  }
+  EXPECT_EQ(ids.count(0), 0u);
+}
+
+TEST_F(WorldFilesTest, IdentifiersFollowCreationOrderFromOne) {
+  EXPECT_EQ(GeomId(sim.TerrainMesh), 1);
+  for (int t = 0; t < kTreeCount; ++t) {
+    EXPECT_EQ(GeomId(sim.trees[t]->trunk), 2 + 2 * t);
+    EXPECT_EQ(GeomId(sim.trees[t]->canopy), 3 + 2 * t);
+  }
+  for (int r = 0; r < kRockCount; ++r) EXPECT_EQ(GeomId(sim.rocks[r]->geom), 202 + r);
+  EXPECT_EQ(GeomId(sim.heligeom), 352);
+  EXPECT_EQ(GeomId(nullptr), 0);
+}
+
+TEST_F(WorldFilesTest, SecondBuildWritesByteIdenticalFiles) {
+  const std::string names[] = {"terrain.txt", "trees.txt", "rocks.txt"};
+  std::vector<std::string> first;
+  for (const auto& name : names) first.push_back(ReadAll(dir_.path() / name));
+
+  EndSimulation();
+  StartFreshSimulation();
+  TemporaryDirectory other;
+  {
+    ScopedWorkingDirectory cwd(other.path());
+    testing::internal::CaptureStdout();
+    BuildWorld();
+    testing::internal::GetCapturedStdout();
+  }
+  for (size_t k = 0; k < 3; ++k) EXPECT_EQ(ReadAll(other.path() / names[k]), first[k]) << names[k];
+}
+
+TEST_F(WorldFilesTest, FileThatCannotBeCreatedIsReportedAndTheOthersAreStillWritten) {
+  TemporaryDirectory blocked;
+  fs::create_directory(blocked.path() / "trees.txt");  // a directory cannot be opened for writing
+  ScopedWorkingDirectory cwd(blocked.path());
+  testing::internal::CaptureStderr();
+  WriteWorldFiles();
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(errors, "cannot create trees.txt: Is a directory\n");
+  EXPECT_EQ(ReadLines(blocked.path() / "terrain.txt").size(), 1089u);
+  EXPECT_EQ(ReadLines(blocked.path() / "rocks.txt").size(), 150u);
+  EXPECT_TRUE(fs::is_directory(blocked.path() / "trees.txt"));
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#include "world/world_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "simulator/sim_state.h"
+#include "world/geom_ids.h"
+#include "world/trees_and_rocks.h"
+
+namespace {
+
+FILE* CreateWorldFile(const char* name) {
+  FILE* file = std::fopen(name, "w");
+  if (file == nullptr) std::fprintf(stderr, "cannot create %s: %s\n", name, std::strerror(errno));
+  return file;
+}
+
+void CloseWorldFile(FILE* file, const char* name) {
+  const bool failed = std::ferror(file) != 0;
+  if (std::fclose(file) != 0 || failed) std::fprintf(stderr, "cannot write %s: %s\n", name, std::strerror(errno));
+}
+
+void WriteTerrainFile() {
+  FILE* file = CreateWorldFile("terrain.txt");
+  if (file == nullptr) return;
+  for (int i = 0; i < kGridSize; ++i)
+    for (int j = 0; j < kGridSize; ++j) {
+      const double* v = sim.TerrainGrid[i][j];
+      std::fprintf(file, "%f %f %f\n", v[0], v[1], v[2]);
+    }
+  CloseWorldFile(file, "terrain.txt");
+}
+
+void WriteTreesFile() {
+  FILE* file = CreateWorldFile("trees.txt");
+  if (file == nullptr) return;
+  for (const Tree* tree : sim.trees)
+    std::fprintf(file, "%f %f %f %f %d\n", tree->pos[0], tree->pos[1], tree->pos[2], tree->trunkwidth,
+                 GeomId(tree->trunk));
+  CloseWorldFile(file, "trees.txt");
+}
+
+void WriteRocksFile() {
+  FILE* file = CreateWorldFile("rocks.txt");
+  if (file == nullptr) return;
+  for (const Rock* rock : sim.rocks)
+    std::fprintf(file, "%f %f %f %f %f %f %f %d\n", rock->pos[0], rock->pos[1], rock->pos[2], rock->width,
+                 rock->length, rock->theta, rock->phi, GeomId(rock->geom));
+  CloseWorldFile(file, "rocks.txt");
+}
+
+}  // namespace
+
+void WriteWorldFiles() {
+  WriteTerrainFile();
+  WriteTreesFile();
+  WriteRocksFile();
+}

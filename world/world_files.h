@@ -1,0 +1,8 @@
+// The world description files, written once at start into the working directory:
+// "terrain.txt" (one line per grid vertex), "trees.txt" (one per tree) and "rocks.txt" (one per
+// rock), numbers with "%f" and geom identifiers with "%d", separated by blanks.
+#pragma once
+
+// A file that cannot be created is reported on standard error by name and reason, and skipped;
+// the others are still written.
+void WriteWorldFiles();
