@@ -1,0 +1,73 @@
+#include "scanner/laser_fan.h"
+
+#include <cmath>
+
+#include "geometry/matrices.h"
+#include "geometry/vectors.h"
+#include "simulator/sim_state.h"
+#include "world/world_constants.h"
+
+namespace {
+
+constexpr double kElevationStart = -(kPi / 2);  // straight down
+constexpr double kAngleStep = kPi / 36;         // 5 degrees
+
+// The records of the step's rays. A ray's record is in use exactly while the ray exists, so a
+// fixed pool spares 2592 allocations a step.
+LaserRay records[kAzimuthCount][kElevationCount];
+
+}  // namespace
+
+void CreateLaserRay(const double* origin, double* direction, double azimuth, double elevation, int azimuthIndex,
+                    int elevationIndex) {
+  dGeomID ray = dCreateRay(sim.space, kRayLength);
+  dNormalize3(direction);
+  dGeomRaySet(ray, origin[0], origin[1], origin[2], direction[0], direction[1], direction[2]);
+  LaserRay* record = &records[azimuthIndex][elevationIndex];
+  *record = LaserRay{ray, azimuth, elevation, kRayLength, 0, nullptr};
+  dGeomSetData(ray, record);
+  dGeomSetCategoryBits(ray, kRayBits);
+  dGeomSetCollideBits(ray, kProbeCollideBits);
+  sim.rays[azimuthIndex][elevationIndex] = ray;
+}
+
+void CastLaserFan(const double* origin, const double* pose) {
+  Matrix4 R4;
+  MakeIdentityMatrix4(R4);
+  CopyMatrix3(R4, pose);
+
+  // Both angles advance by repeated addition, so the fan's angles carry its rounding: the
+  // horizontal row comes out a hair below zero, and no ray points exactly up.
+  double azimuth = 0.0;
+  double elevation = kElevationStart;
+  for (int i = 0; i < kAzimuthCount; ++i) {
+    for (int j = 0; j < kElevationCount; ++j) {
+      Vector4 d;
+      MakeOriginVector4(d);
+      if (elevation == kElevationStart || elevation == -kElevationStart) {
+        d[2] = elevation;  // exactly vertical once normalised
+      } else {
+        d[0] = std::cos(elevation) * std::cos(azimuth);
+        d[1] = std::cos(elevation) * std::sin(azimuth);
+        d[2] = std::sin(elevation);
+      }
+      Vector4 w;
+      TransformVector4(w, R4, d);
+      CreateLaserRay(origin, w, azimuth, elevation, i, j);
+      elevation = elevation + kAngleStep;
+    }
+    elevation = kElevationStart;
+    azimuth = azimuth + kAngleStep;
+  }
+}
+
+void DestroyLaserRays() {
+  for (int i = 0; i < kAzimuthCount; ++i) {
+    for (int j = 0; j < kElevationCount; ++j) {
+      auto* record = static_cast<LaserRay*>(dGeomGetData(sim.rays[i][j]));
+      *record = LaserRay{};
+      dGeomDestroy(sim.rays[i][j]);
+      sim.rays[i][j] = nullptr;
+    }
+  }
+}

@@ -1,0 +1,28 @@
+// The laser scanner: every step a fan of 72 x 36 rays of length 16 from the helicopter's centre,
+// 5 degrees apart in azimuth (from the heading, counter-clockwise) and in elevation (from
+// straight down up to 85 degrees). Each ray carries a LaserRay record that the collision pass
+// fills; the rays and records live from the cast to the end of the same step.
+#pragma once
+
+#include <ode/ode.h>
+
+#include <cstdint>
+
+struct LaserRay {
+  dGeomID ray;        // the ray geom carrying this record
+  double azimuth;     // radians in the helicopter's frame, 0 along the heading
+  double elevation;   // radians above the helicopter's horizontal plane
+  double range;       // distance to the accepted hit; the ray's length 16 when nothing was hit
+  int32_t category;   // category bits of the geom hit (4, 8, 16, 32), 0 when nothing was hit
+  dGeomID hitgeom;    // the geom hit, null when nothing was hit
+};
+
+constexpr double kRayLength = 16.0;
+
+// Casts the fan from origin, turned by the rotation block of pose, into sim.rays.
+void CastLaserFan(const double* origin, const double* pose);
+// One ray along direction (normalised in place), stored in sim.rays[azimuthIndex][elevationIndex].
+void CreateLaserRay(const double* origin, double* direction, double azimuth, double elevation, int azimuthIndex,
+                    int elevationIndex);
+// Destroys every ray of the step with its record; sim.rays holds only nulls afterwards.
+void DestroyLaserRays();

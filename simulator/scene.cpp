@@ -1,0 +1,101 @@
+#include "simulator/scene.h"
+
+#include <drawstuff/drawstuff.h>
+
+#include <cmath>
+
+#include "geometry/matrices.h"
+#include "geometry/vectors.h"
+#include "simulator/sim_state.h"
+#include "world/trees_and_rocks.h"
+
+namespace {
+
+struct Colour {
+  float r, g, b;
+};
+
+// A green above 1 is passed on as it is: unhit canopies show brighter than hit ones.
+constexpr Colour kTrunkColour = {1.0f, 0.5f, 0.2f};
+constexpr Colour kCanopyColour = {0.0f, 2.0f, 0.0f};
+constexpr Colour kHitCanopyColour = {0.0f, 0.75f, 0.0f};
+constexpr Colour kRockColour = {0.6f, 0.6f, 0.6f};
+constexpr Colour kTerrainColour = {0.8f, 0.7f, 0.5f};
+constexpr Colour kTailColour = {0.0f, 0.0f, 1.0f};
+constexpr Colour kBodyColour = {1.0f, 0.0f, 0.0f};
+constexpr Colour kRotorColour = {0.2f, 0.2f, 0.2f};
+
+void SetColour(const Colour& c) { dsSetColor(c.r, c.g, c.b); }
+
+}  // namespace
+
+void DrawGeomShape(dGeomID geom) {
+  if (geom == nullptr) return;
+  const dReal* pos = dGeomGetPosition(geom);
+  const dReal* R = dGeomGetRotation(geom);
+  switch (dGeomGetClass(geom)) {
+    case dCCylinderClass: {
+      dReal radius, length;
+      dGeomCCylinderGetParams(geom, &radius, &length);
+      dsDrawCappedCylinderD(pos, R, static_cast<float>(length), static_cast<float>(radius));
+      break;
+    }
+    case dBoxClass: {
+      dVector3 sides;
+      dGeomBoxGetLengths(geom, sides);
+      dsDrawBoxD(pos, R, sides);
+      break;
+    }
+    case dSphereClass:
+      dsDrawSphereD(pos, R, static_cast<float>(dGeomSphereGetRadius(geom)));
+      break;
+    default:
+      break;
+  }
+}
+
+void DrawWorldObjects() {
+  SetColour(kTrunkColour);
+  for (const Tree* tree : sim.trees) DrawGeomShape(tree->trunk);
+  for (const Tree* tree : sim.trees) {
+    SetColour(tree->canopyhit == 0 ? kCanopyColour : kHitCanopyColour);
+    DrawGeomShape(tree->canopy);
+  }
+  SetColour(kRockColour);
+  for (const Rock* rock : sim.rocks) DrawGeomShape(rock->geom);
+}
+
+void DrawTerrain() {
+  SetColour(kTerrainColour);
+  const double origin[3] = {0.0, 0.0, 0.0};
+  dMatrix3 identity;
+  dRSetIdentity(identity);
+  for (int t = 0; t < kTerrainTriangleCount; ++t) {
+    const int* tri = &sim.TerrainIndices[3 * t];
+    dsDrawTriangleD(origin, identity, sim.TerrainVertices[tri[0]], sim.TerrainVertices[tri[1]],
+                    sim.TerrainVertices[tri[2]], 1);
+  }
+}
+
+void DrawHelicopter(const double* T) {
+  const double c = std::cos(sim.helitheta), s = std::sin(sim.helitheta);
+  // Columns (0, 0, -1), (-s, c, 0) and (c, s, 0): a capsule's axis lies along the heading.
+  dMatrix3 heading;
+  dRFrom2Axes(heading, 0, 0, -1, -s, c, 0);
+
+  SetColour(kTailColour);
+  const Vector4 tailOffset = {-0.25, 0.0, 0.05, 1.0};
+  Vector4 tail;
+  TransformVector4(tail, T, tailOffset);
+  dsDrawCappedCylinderD(tail, heading, 0.25f, 0.07f);
+
+  SetColour(kBodyColour);
+  dsDrawCappedCylinderD(sim.helipos, heading, 0.25f, 0.15f);
+
+  SetColour(kRotorColour);
+  dVector3 rotor;
+  CopyVector3(rotor, sim.helipos);
+  rotor[2] += 0.2;
+  // T's first twelve numbers are its rotation in dMatrix3 layout: the rotor stays a level disc.
+  dsDrawCylinderD(rotor, T, 0.02f, 0.3f);
+}
