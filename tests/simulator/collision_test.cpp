@@ -1,0 +1,127 @@
+#include "simulator/collision.h"
+
+#include <gtest/gtest.h>
+#include <ode/ode.h>
+
+#include "scanner/laser_fan.h"
+#include "simulator/sim_state.h"
+#include "tests/support/world_fixture.h"
+#include "world/trees_and_rocks.h"
+#include "world/world_constants.h"
+
+namespace {
+
+// Small hand-made scenes: a ray along +x from the origin and the geoms it meets.
+class CollisionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartFreshSimulation();
+    ray_ = dCreateRay(nullptr, kRayLength);
+    dGeomRaySet(ray_, 0, 0, 0, 1, 0, 0);
+    record_ = LaserRay{ray_, 0, 0, kRayLength, 0, nullptr};
+    dGeomSetData(ray_, &record_);
+    dGeomSetCategoryBits(ray_, kRayBits);
+  }
+  void TearDown() override {
+    for (dGeomID geom : made_) dGeomDestroy(geom);
+    if (meshData_ != nullptr) dGeomTriMeshDataDestroy(meshData_);
+    dGeomDestroy(ray_);
+    EndSimulation();
+  }
+
+  // An upright capsule crossing the x axis at x = distance + radius.
+  dGeomID Capsule(double distance, unsigned bits, void* data) {
+    dGeomID capsule = dCreateCCylinder(nullptr, 0.5, 1.0);
+    dGeomSetPosition(capsule, distance + 0.5, 0, 0);
+    dGeomSetCategoryBits(capsule, bits);
+    dGeomSetData(capsule, data);
+    made_.push_back(capsule);
+    return capsule;
+  }
+
+  // Two walls across the ray at x = far and x = near, listed far first.
+  dGeomID Walls(double far, double near) {
+    const double vertices[6][4] = {{far, -1, -1, 0}, {far, 1, -1, 0}, {far, 0, 1, 0},
+                                   {near, -1, -1, 0}, {near, 1, -1, 0}, {near, 0, 1, 0}};
+    for (int v = 0; v < 6; ++v)
+      for (int k = 0; k < 4; ++k) wallVertices_[v][k] = vertices[v][k];
+    meshData_ = dGeomTriMeshDataCreate();
+    dGeomTriMeshDataBuildSimple(meshData_, &wallVertices_[0][0], 6, wallIndices_, 6);
+    dGeomID mesh = dCreateTriMesh(nullptr, meshData_, nullptr, nullptr, nullptr);
+    dGeomSetCategoryBits(mesh, kTerrainBits);
+    made_.push_back(mesh);
+    return mesh;
+  }
+
+  dGeomID ray_;
+  LaserRay record_;
+  std::vector<dGeomID> made_;
+  dTriMeshDataID meshData_ = nullptr;
+  dReal wallVertices_[6][4];
+  dTriIndex wallIndices_[6] = {0, 1, 2, 3, 4, 5};
+};
+
+TEST_F(CollisionTest, FartherContactReportedFirstDoesNotHideANearerOneOfTheSamePair) {
+  dGeomID rock = Capsule(5.0, kRockBits, nullptr);
+  dGeomID walls = Walls(8.0, 3.0);
+  dContactGeom contacts[40];
+  ASSERT_EQ(dCollide(ray_, walls, 40, contacts, sizeof(dContactGeom)), 2);
+  ASSERT_GT(contacts[0].depth, contacts[1].depth) << "the scene must present the farther wall first";
+
+  NearCallback(nullptr, ray_, rock);  // the rock, examined first as the world's pairs are
+  EXPECT_DOUBLE_EQ(record_.range, 5.0);
+  NearCallback(nullptr, walls, ray_);  // either order of the pair
+  EXPECT_DOUBLE_EQ(record_.range, 3.0);
+  EXPECT_EQ(record_.category, static_cast<int32_t>(kTerrainBits));
+  EXPECT_EQ(record_.hitgeom, walls);
+}
+
+TEST_F(CollisionTest, TieGoesToTheContactExaminedLaterAndMissesChangeNothing) {
+  dGeomID first = Capsule(4.0, kRockBits, nullptr);
+  dGeomID second = Capsule(4.0, kTrunkBits, nullptr);
+  dGeomID away = Capsule(4.0, kRockBits, nullptr);
+  dGeomSetPosition(away, 4.5, 5, 0);
+
+  NearCallback(nullptr, ray_, away);
+  EXPECT_EQ(record_.range, kRayLength);
+  EXPECT_EQ(record_.category, 0);
+  EXPECT_EQ(record_.hitgeom, nullptr);
+
+  NearCallback(nullptr, ray_, first);
+  NearCallback(nullptr, ray_, second);
+  EXPECT_DOUBLE_EQ(record_.range, 4.0);
+  EXPECT_EQ(record_.hitgeom, second);
+  EXPECT_EQ(record_.category, static_cast<int32_t>(kTrunkBits));
+}
+
+TEST_F(CollisionTest, CanopyIsMarkedEvenWhenANearerObjectIsFoundAfterIt) {
+  Tree tree{};
+  dGeomID canopy = Capsule(6.0, kCanopyBits, &tree);
+  dGeomID rock = Capsule(2.0, kRockBits, nullptr);
+  NearCallback(nullptr, ray_, canopy);
+  NearCallback(nullptr, ray_, rock);
+  EXPECT_EQ(tree.canopyhit, 1);
+  EXPECT_EQ(record_.hitgeom, rock);
+
+  Tree hidden{};
+  dGeomID behind = Capsule(9.0, kCanopyBits, &hidden);
+  NearCallback(nullptr, ray_, behind);  // beyond the rock: not accepted, not marked
+  EXPECT_EQ(hidden.canopyhit, 0);
+  EXPECT_DOUBLE_EQ(record_.range, 2.0);
+}
+
+TEST_F(CollisionTest, HelicopterSphereTouchingAnObjectSetsTheFlag) {
+  dGeomID sphere = dCreateSphere(nullptr, 0.3);
+  dGeomSetCategoryBits(sphere, kHelicopterBits);
+  made_.push_back(sphere);
+  dGeomID rock = Capsule(5.0, kRockBits, nullptr);
+
+  dGeomSetPosition(sphere, 4.0, 0, 0);  // 0.7 from the rock's surface
+  NearCallback(nullptr, sphere, rock);
+  EXPECT_EQ(sim.collisionflag, 0);
+  dGeomSetPosition(sphere, 4.8, 0, 0);
+  NearCallback(nullptr, rock, sphere);
+  EXPECT_EQ(sim.collisionflag, 1);
+}
+
+}  // namespace

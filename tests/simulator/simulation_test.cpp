@@ -1,0 +1,122 @@
+#include "simulator/simulation.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "scanner/logs.h"
+#include "simulator/helicopter.h"
+#include "simulator/sim_state.h"
+#include "tests/support/flight_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+int Count(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+using StepTest = FlightTest;
+
+TEST_F(StepTest, HoveringLogsOnlyTheFirstStepWithTheStartPose) {
+  const std::string console = Fly("---");
+  EXPECT_TRUE(StartsWith(console, "time = 0\nhelitheta = 0.010000, helipos=(0.000000, 0.000000, 4.500000)\ntime = 1\n"))
+      << console;
+  EXPECT_EQ(Count(console, "time = 1\n"), 2);
+  EXPECT_EQ(Count(console, "camerapos"), 0);
+
+  const auto movements = LogLines("movements.txt");
+  ASSERT_EQ(movements.size(), 1u);
+  EXPECT_EQ(movements[0], "0\t0.000000\t0.000000\t0.000000\t0.000000\t0.000000\t0.000000\t4.500000\t0.010000");
+  const auto scans = LogLines("lasercasts.txt");
+  ASSERT_EQ(scans.size(), 2592u);
+  EXPECT_TRUE(StartsWith(scans[0], "0\t0.000000\t-1.570796\t")) << scans[0];
+  EXPECT_TRUE(StartsWith(scans[2591], "0\t6.195919\t1.483530\t")) << scans[2591];
+  EXPECT_TRUE(StartsWith(scans[18], "0\t0.000000\t-0.000000\t")) << scans[18];
+  for (const auto& line : scans) ASSERT_EQ(line.substr(0, 2), "0\t");
+}
+
+TEST_F(StepTest, MovingStepsAreLoggedWithRisingTimeUntilHovering) {
+  // Step 0 hovers and is logged as 0; step 1 still hovers, then "." flies three logged steps;
+  // "x" stops the logging; "m" resumes it from the same time with a turn.
+  const std::string console = Fly("-.--x--m-");
+  EXPECT_EQ(Count(console, "camerahpr[0] = "), 4);
+  const auto movements = LogLines("movements.txt");
+  ASSERT_EQ(movements.size(), 5u);
+  for (int t = 0; t < 5; ++t) EXPECT_TRUE(StartsWith(movements[t], std::to_string(t) + "\t")) << movements[t];
+  EXPECT_TRUE(StartsWith(movements[1], "1\t1.000000\t0.000000\t0.000000\t0.000000\t")) << movements[1];
+  EXPECT_TRUE(StartsWith(movements[4], "4\t1.000000\t0.000000\t0.000000\t0.300000\t")) << movements[4];
+  EXPECT_EQ(movements[4].substr(movements[4].rfind('\t') + 1), "0.310000");
+  EXPECT_EQ(LogLines("lasercasts.txt").size(), 5u * 2592u);
+  EXPECT_EQ(sim.time, 5);
+}
+
+TEST_F(StepTest, MoveIntoTheGroundIsUndoneAndTriedAgain) {
+  sim.FlightMode = kDescend;
+  testing::internal::CaptureStdout();
+  int steps = 0;
+  while (sim.collisionflag == 0 && steps < 40) {
+    StepCallback(0);
+    ++steps;
+  }
+  const std::string console = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(sim.collisionflag, 1) << "the descent never reached the ground";
+  const double refusedZ = 4.5 - 0.5 * steps;
+  const double keptZ = refusedZ + 0.5;
+  EXPECT_EQ(sim.helipos[2], keptZ);
+  EXPECT_EQ(sim.time, steps - 1);
+  char refused[32];
+  std::snprintf(refused, sizeof refused, "%f)\n", refusedZ);
+  EXPECT_EQ(console.substr(console.size() - std::string(refused).size()), refused);
+
+  // The same move is refused again, and nothing more is logged.
+  Fly("-");
+  EXPECT_EQ(sim.collisionflag, 1);
+  EXPECT_EQ(sim.helipos[2], keptZ);
+  EXPECT_EQ(sim.time, steps - 1);
+  EXPECT_EQ(LogLines("movements.txt").size(), static_cast<size_t>(steps - 1));
+}
+
+TEST_F(StepTest, SeveralKeysBetweenStepsApplyInOrder) {
+  CommandCallback('.');
+  CommandCallback('Q');
+  CommandCallback('c');
+  EXPECT_EQ(sim.FlightMode, kClimb);
+  CommandCallback('X');
+  EXPECT_EQ(sim.FlightMode, kClimb);
+}
+
+TEST(OpenLogsTest, MissingDataDirectoryIsReportedAndNothingIsOpened) {
+  TemporaryDirectory dir;
+  ScopedWorkingDirectory cwd(dir.path());
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(OpenLogs());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "cannot open log data/movements.txt: No such file or directory\n");
+  EXPECT_EQ(sim.movementsfile, nullptr);
+  EXPECT_EQ(sim.lasercastsfile, nullptr);
+  CloseLogs();  // closing logs that never opened is harmless
+  EXPECT_FALSE(fs::exists(dir.path() / "data"));
+}
+
+TEST(OpenLogsTest, EarlierLogsSurviveWhenTheSecondLogCannotBeOpened) {
+  TemporaryDirectory dir;
+  ScopedWorkingDirectory cwd(dir.path());
+  fs::create_directories("data/lasercasts.txt");  // a directory where the scan log should be
+  std::ofstream("data/movements.txt") << "earlier run\n";
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(OpenLogs());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot open log data/lasercasts.txt: Is a directory\n");
+  std::ifstream in("data/movements.txt");
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "earlier run");
+}
+
+}  // namespace
