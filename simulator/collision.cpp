@@ -3,6 +3,7 @@
 #include <drawstuff/drawstuff.h>
 
 #include "scanner/laser_fan.h"
+#include "simulator/collision_index.h"
 #include "simulator/sim_state.h"
 #include "world/trees_and_rocks.h"
 #include "world/world_constants.h"
@@ -42,4 +43,31 @@ void NearCallback(void* /*data*/, dGeomID o1, dGeomID o2) {
   }
 }
 
-void RunCollisionPass() { dSpaceCollide(sim.space, nullptr, NearCallback); }
+void CollideAllPairs(void* data, dNearCallback* callback) { dSpaceCollide(sim.space, data, callback); }
+
+void CollideThroughIndex(void* data, dNearCallback* callback) {
+  CollisionIndex& index = sim.collisionindex;
+  if (index.geoms.empty()) BuildCollisionIndex(index, sim.space);
+  dReal box[6];
+  for (int i = kAzimuthCount - 1; i >= 0; --i) {
+    for (int j = kElevationCount - 1; j >= 0; --j) {
+      dGeomID ray = sim.rays[i][j];
+      if (ray == nullptr) continue;
+      dGeomGetAABB(ray, box);
+      FindCandidates(index, box);
+      for (int rank : index.candidates) callback(data, ray, index.geoms[rank]);
+    }
+  }
+  if (sim.heligeom == nullptr) return;
+  dGeomGetAABB(sim.heligeom, box);
+  for (size_t rank = 0; rank < index.geoms.size(); ++rank)
+    if (BoxesOverlap(box, index.bounds[rank].data())) callback(data, sim.heligeom, index.geoms[rank]);
+}
+
+void RunCollisionPass() {
+  if (sim.literalcollisionpass) {
+    CollideAllPairs(nullptr, NearCallback);
+  } else {
+    CollideThroughIndex(nullptr, NearCallback);
+  }
+}

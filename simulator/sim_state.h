@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "simulator/collision_index.h"
+
 struct Tree;
 struct Rock;
 
@@ -56,6 +58,12 @@ struct SimState {
   dGeomID TerrainMesh = nullptr;
   Tree* trees[kTreeCount] = {};
   Rock* rocks[kRockCount] = {};
+
+  // The world's geoms for the collision pass, built at the first pass after the world exists.
+  // The plain pass over every pair of the space gives the same results, only slower; tests and
+  // benchmarks compare the two.
+  CollisionIndex collisionindex;
+  bool literalcollisionpass = false;
 
   // Stable identifiers of the world's geoms, in creation order from 1 (see geom_ids.h).
   std::unordered_map<dGeomID, int> geomids;

@@ -1,0 +1,111 @@
+#include "simulator/collision_index.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "world/world_constants.h"
+
+namespace {
+
+constexpr double kCellSize = 4.0;  // about one rock across: a 16-unit ray's box covers ~25 cells
+// A geom whose box would fill more cells than this is cheaper to offer to every ray.
+constexpr int kMaxCellsPerGeom = 64;
+
+int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
+
+// The range of cells covered by [lo, hi] along one axis, clamped to the grid.
+void CellRange(double lo, double hi, double origin, double size, int count, int& first, int& last) {
+  first = Clamp(static_cast<int>(std::floor((lo - origin) / size)), 0, count - 1);
+  last = Clamp(static_cast<int>(std::floor((hi - origin) / size)), 0, count - 1);
+}
+
+}  // namespace
+
+bool BoxesOverlap(const dReal* a, const dReal* b) {
+  return !(a[0] > b[1] || a[1] < b[0] || a[2] > b[3] || a[3] < b[2] || a[4] > b[5] || a[5] < b[4]);
+}
+
+void BuildCollisionIndex(CollisionIndex& index, dSpaceID space) {
+  index = CollisionIndex{};
+  const unsigned worldBits = kTerrainBits | kTrunkBits | kCanopyBits | kRockBits;
+  const int count = dSpaceGetNumGeoms(space);
+  for (int k = 0; k < count; ++k) {
+    dGeomID geom = dSpaceGetGeom(space, k);
+    if ((dGeomGetCategoryBits(geom) & worldBits) == 0) continue;
+    std::array<dReal, 6> box;
+    dGeomGetAABB(geom, box.data());
+    index.geoms.push_back(geom);
+    index.bounds.push_back(box);
+  }
+  const int ranks = static_cast<int>(index.geoms.size());
+
+  // The grid spans the small geoms only; a box that would cover too much of it is "large".
+  double minx = 0, maxx = 0, miny = 0, maxy = 0;
+  bool any = false;
+  std::vector<bool> isLarge(ranks, false);
+  for (int r = 0; r < ranks; ++r) {
+    const auto& b = index.bounds[r];
+    const double cells = std::ceil((b[1] - b[0]) / kCellSize + 1) * std::ceil((b[3] - b[2]) / kCellSize + 1);
+    if (!std::isfinite(cells) || cells > kMaxCellsPerGeom) {
+      isLarge[r] = true;
+      index.large.push_back(r);
+      continue;
+    }
+    minx = any ? std::min(minx, b[0]) : b[0];
+    maxx = any ? std::max(maxx, b[1]) : b[1];
+    miny = any ? std::min(miny, b[2]) : b[2];
+    maxy = any ? std::max(maxy, b[3]) : b[3];
+    any = true;
+  }
+  index.x0 = minx;
+  index.y0 = miny;
+  index.cellsize = kCellSize;
+  index.columns = any ? static_cast<int>(std::floor((maxx - minx) / kCellSize)) + 1 : 1;
+  index.rows = any ? static_cast<int>(std::floor((maxy - miny) / kCellSize)) + 1 : 1;
+
+  std::vector<std::vector<int>> cells(static_cast<size_t>(index.columns) * index.rows);
+  for (int r = 0; r < ranks; ++r) {
+    if (isLarge[r]) continue;
+    const auto& b = index.bounds[r];
+    int cx0, cx1, cy0, cy1;
+    CellRange(b[0], b[1], index.x0, kCellSize, index.columns, cx0, cx1);
+    CellRange(b[2], b[3], index.y0, kCellSize, index.rows, cy0, cy1);
+    for (int cy = cy0; cy <= cy1; ++cy)
+      for (int cx = cx0; cx <= cx1; ++cx) cells[static_cast<size_t>(cy) * index.columns + cx].push_back(r);
+  }
+  index.cellstart.push_back(0);
+  for (const auto& cell : cells) {
+    index.cellranks.insert(index.cellranks.end(), cell.begin(), cell.end());
+    index.cellstart.push_back(static_cast<int>(index.cellranks.size()));
+  }
+  index.seen.assign(ranks, 0);
+}
+
+void FindCandidates(CollisionIndex& index, const dReal* box) {
+  index.candidates.clear();
+  if (++index.query == 0) {  // the stamp wrapped: forget every earlier query
+    std::fill(index.seen.begin(), index.seen.end(), 0);
+    index.query = 1;
+  }
+  const double gridMaxX = index.x0 + index.columns * index.cellsize;
+  const double gridMaxY = index.y0 + index.rows * index.cellsize;
+  if (box[1] >= index.x0 && box[0] <= gridMaxX && box[3] >= index.y0 && box[2] <= gridMaxY) {
+    int cx0, cx1, cy0, cy1;
+    CellRange(box[0], box[1], index.x0, index.cellsize, index.columns, cx0, cx1);
+    CellRange(box[2], box[3], index.y0, index.cellsize, index.rows, cy0, cy1);
+    for (int cy = cy0; cy <= cy1; ++cy) {
+      for (int cx = cx0; cx <= cx1; ++cx) {
+        const int cell = cy * index.columns + cx;
+        for (int k = index.cellstart[cell]; k < index.cellstart[cell + 1]; ++k) {
+          const int rank = index.cellranks[k];
+          if (index.seen[rank] == index.query) continue;
+          index.seen[rank] = index.query;
+          if (BoxesOverlap(box, index.bounds[rank].data())) index.candidates.push_back(rank);
+        }
+      }
+    }
+  }
+  for (int rank : index.large)
+    if (BoxesOverlap(box, index.bounds[rank].data())) index.candidates.push_back(rank);
+  std::sort(index.candidates.begin(), index.candidates.end());
+}

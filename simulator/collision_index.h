@@ -1,0 +1,41 @@
+// A cheap spatial index over the world's static geoms, so that the collision pass offers each
+// laser ray only the few geoms whose bounds it can reach, in the order in which a full pass over
+// the simple space would have offered them.
+//
+// The simple space keeps its geoms newest first and offers a pair (g1, g2) for every g2 after g1.
+// The world's geoms never move after the build, so their order in the space never changes and
+// lies after every ray and the helicopter's sphere; the index records that order as a rank and
+// hands each ray its candidates in rank order. Canopy marks and depth ties depend on it.
+#pragma once
+
+#include <ode/ode.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+struct CollisionIndex {
+  std::vector<dGeomID> geoms;                 // world geoms by rank: the space's order
+  std::vector<std::array<dReal, 6>> bounds;   // their axis-aligned boxes, as ODE computes them
+  std::vector<int> large;                     // ranks too big for the grid: offered to every ray
+
+  // A grid over the xy extent of the other world geoms; each cell lists the ranks whose box
+  // overlaps it, packed cell after cell.
+  double x0 = 0, y0 = 0, cellsize = 1;
+  int columns = 0, rows = 0;
+  std::vector<int> cellstart;  // ranks of cell c: cellranks[cellstart[c] .. cellstart[c + 1])
+  std::vector<int> cellranks;
+
+  // Scratch for one query, kept to spare an allocation per ray.
+  std::vector<uint32_t> seen;  // per rank: the query that last took it
+  uint32_t query = 0;
+  std::vector<int> candidates;
+};
+
+// Records the world geoms of space (terrain, trunks, canopies, rocks) in the space's order.
+void BuildCollisionIndex(CollisionIndex& index, dSpaceID space);
+// The ranks of the world geoms whose boxes overlap `box` (minx, maxx, miny, maxy, minz, maxz),
+// in increasing rank, into index.candidates.
+void FindCandidates(CollisionIndex& index, const dReal* box);
+// ODE's own test of two boxes before it offers a pair.
+bool BoxesOverlap(const dReal* a, const dReal* b);

@@ -1,0 +1,146 @@
+// The pass through the collision index must be indistinguishable from the plain pass over every
+// pair of the space: the same callbacks in the same order, hence the same records, canopy marks,
+// collision flags, markers and logs.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "geometry/vectors.h"
+#include "scanner/laser_fan.h"
+#include "scanner/logs.h"
+#include "simulator/collision.h"
+#include "simulator/helicopter.h"
+#include "simulator/sim_state.h"
+#include "simulator/simulation.h"
+#include "tests/support/flight_fixture.h"
+#include "world/trees_and_rocks.h"
+
+namespace {
+
+// Low over the ground, through trees and rocks, with turns so that refused moves do not stall
+// the flight: one mode per step.
+std::string FlightModes() {
+  std::string modes = "vvvv";
+  const char* legs[] = {".", "m", ".", ",", ".", "c", "/", "v", "."};
+  const int lengths[] = {25, 6, 20, 9, 20, 2, 6, 3, 25};
+  for (int leg = 0; leg < 9; ++leg) modes += std::string(lengths[leg], legs[leg][0]);
+  return modes;
+}
+
+struct PassResult {
+  std::vector<std::pair<dGeomID, dGeomID>> calls;
+  std::vector<LaserRay> records;
+  std::vector<int> canopyhits;
+  int collisionflag;
+};
+
+std::vector<std::pair<dGeomID, dGeomID>>* recording = nullptr;
+
+void RecordingCallback(void* data, dGeomID o1, dGeomID o2) {
+  recording->push_back({o1, o2});
+  NearCallback(data, o1, o2);
+}
+
+std::vector<LaserRay*> Records() {
+  std::vector<LaserRay*> records;
+  for (auto& column : sim.rays)
+    for (dGeomID ray : column) records.push_back(static_cast<LaserRay*>(dGeomGetData(ray)));
+  return records;
+}
+
+PassResult RunPass(void (*pass)(void*, dNearCallback*)) {
+  PassResult result;
+  recording = &result.calls;
+  sim.collisionflag = 0;
+  pass(nullptr, RecordingCallback);
+  recording = nullptr;
+  for (LaserRay* record : Records()) result.records.push_back(*record);
+  for (const Tree* tree : sim.trees) result.canopyhits.push_back(tree->canopyhit);
+  result.collisionflag = sim.collisionflag;
+  return result;
+}
+
+using CollisionPassTest = FlightTest;
+
+TEST_F(CollisionPassTest, IndexedPassMatchesThePlainPassAtEveryStep) {
+  const std::string modes = FlightModes();
+  ASSERT_GE(modes.size(), 100u);
+  int collisions = 0, canopyHits = 0;
+  std::vector<int> kinds(64, 0);
+  testing::internal::CaptureStdout();
+  for (size_t step = 0; step < modes.size(); ++step) {
+    sim.FlightMode = FlightModeForKey(modes[step]);
+    dVector3 saved;
+    CopyVector3(saved, sim.helipos);
+    const double savedTheta = sim.helitheta;
+    double T[16];
+    MoveHelicopter(T);
+    CastLaserFan(sim.helipos, T);
+
+    std::vector<int> canopiesBefore;
+    for (const Tree* tree : sim.trees) canopiesBefore.push_back(tree->canopyhit);
+    const PassResult plain = RunPass(CollideAllPairs);
+    // Start the indexed pass from the same state.
+    for (LaserRay* record : Records()) *record = LaserRay{record->ray, record->azimuth, record->elevation, kRayLength, 0, nullptr};
+    for (int t = 0; t < kTreeCount; ++t) sim.trees[t]->canopyhit = canopiesBefore[t];
+    const PassResult indexed = RunPass(CollideThroughIndex);
+
+    ASSERT_EQ(indexed.calls, plain.calls) << "step " << step;
+    ASSERT_EQ(indexed.collisionflag, plain.collisionflag) << "step " << step;
+    ASSERT_EQ(indexed.canopyhits, plain.canopyhits) << "step " << step;
+    for (size_t k = 0; k < plain.records.size(); ++k) {
+      ASSERT_EQ(indexed.records[k].range, plain.records[k].range) << "step " << step << " ray " << k;
+      ASSERT_EQ(indexed.records[k].category, plain.records[k].category) << "step " << step << " ray " << k;
+      ASSERT_EQ(indexed.records[k].hitgeom, plain.records[k].hitgeom) << "step " << step << " ray " << k;
+      ++kinds[plain.records[k].category];
+    }
+    for (int t = 0; t < kTreeCount; ++t) canopyHits += plain.canopyhits[t] - canopiesBefore[t];
+    if (plain.collisionflag == 1) {
+      ++collisions;
+      CopyVector3(sim.helipos, saved);
+      sim.helitheta = savedTheta;
+    }
+    DestroyLaserRays();
+  }
+  testing::internal::GetCapturedStdout();
+  // The flight must have exercised every kind of return and some refused moves.
+  EXPECT_GT(collisions, 0);
+  EXPECT_GT(canopyHits, 0);
+  for (int kind : {0, 4, 8, 16, 32}) EXPECT_GT(kinds[kind], 0) << "no return of kind " << kind;
+}
+
+std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+TEST_F(CollisionPassTest, BothPassesWriteByteIdenticalLogsAndConsole) {
+  std::string keys;  // a key after each step selects the next step's mode
+  for (char mode : FlightModes()) keys += mode;
+  keys = "-" + keys;
+
+  std::string logs[2][2], console[2];
+  for (int literal = 0; literal < 2; ++literal) {
+    if (literal == 1) {  // a fresh world and fresh logs for the second flight
+      TearDown();
+      SetUp();
+    }
+    sim.literalcollisionpass = literal == 1;
+    console[literal] = Fly(keys);
+    CloseLogs();
+    logs[literal][0] = ReadAll(dir_.path() / "data" / "movements.txt");
+    logs[literal][1] = ReadAll(dir_.path() / "data" / "lasercasts.txt");
+  }
+  EXPECT_GT(logs[0][0].size(), 0u);
+  EXPECT_EQ(logs[0][0], logs[1][0]);
+  EXPECT_TRUE(logs[0][1] == logs[1][1]) << "scan logs differ";
+  EXPECT_EQ(console[0], console[1]);
+}
+
+}  // namespace
