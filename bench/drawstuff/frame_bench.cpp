@@ -85,11 +85,12 @@ void BM_SimulatorFrame(benchmark::State& state) {
   g_loop.view.hpr[1] = -17.0f;
   RgbImage frame;
   for (auto _ : state) {
-    BeginScene(g_loop.view, 352, 288, true, true);
+    BeginScene(g_loop.view, 352, 288, true, state.range(0) != 0);
     dsSetColor(1, 1, 1);
     g_loop.drawing = true;
     DrawScene(scene);
     g_loop.drawing = false;
+    FinishScene();
     // Reading a pixel back waits until the frame is really drawn.
     ReadFrame(&frame, 1, 1);
     ShowFrame();
@@ -98,7 +99,8 @@ void BM_SimulatorFrame(benchmark::State& state) {
   StopRenderer();
   CloseWindow();
 }
-BENCHMARK(BM_SimulatorFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// Argument: shadows on (1) or off (0).
+BENCHMARK(BM_SimulatorFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 

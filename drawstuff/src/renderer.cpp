@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <vector>
 
 #include "shape_lists.h"
 
@@ -24,8 +26,29 @@ constexpr float kShadowColour[4] = {0.0f, 0.0f, 0.0f, 0.45f};
 // Spheres smaller than this get the coarse list: markers are many and only a few pixels wide.
 constexpr float kCoarseSphereRadius = 0.2f;
 
+// A shadow waiting to be drawn: a shape list under a full world matrix, a triangle in world
+// coordinates, or a sphere (centre and radius in `points`). All shadows of a frame are drawn
+// together after the step, so the shadow state is set once per frame rather than per shape,
+// and triangles and spheres go in one batch.
+struct PendingShadow {
+  enum Kind { kList, kTriangle, kSphere } kind = kList;
+  GLuint list = 0;
+  GLdouble matrix[16] = {};
+  GLdouble points[9] = {};
+};
+
+// One piece of a shape: a unit list scaled, and moved along the shape's own z axis.
+struct Part {
+  GLuint list;
+  double sx;
+  double sy;
+  double sz;
+  double dz;
+};
+
 struct RendererState {
   ShapeLists lists;
+  std::vector<PendingShadow> shadows_pending;  // reused from frame to frame
   GLuint sky = 0;
   GLuint ground = 0;
   GLuint wood = 0;
@@ -163,10 +186,51 @@ void EndShadow() {
   glEnable(GL_LIGHTING);
 }
 
-// Draws a shape lit in its colour, then its shadow; `parts` issues the shape's geometry in
-// its own frame.
-template <typename Parts>
-void DrawShape(const double pos[3], const double R[12], const float colour[4], bool textured, Parts parts) {
+// The shadow of a sphere on z = 0, in the frame of the shadow matrix: an ellipse around the
+// projected centre, stretched along the light's horizontal direction by |L| / Lz.
+void EmitSphereShadow(const double centre[3], double radius) {
+  constexpr int kSegments = 12;
+  static double unit_circle[kSegments + 1][2];
+  static bool ready = false;
+  if (!ready) {
+    for (int i = 0; i <= kSegments; ++i) {
+      unit_circle[i][0] = std::cos(2.0 * 3.14159265358979 * i / kSegments);
+      unit_circle[i][1] = std::sin(2.0 * 3.14159265358979 * i / kSegments);
+    }
+    ready = true;
+  }
+  const double lx = kLightDirection[0];
+  const double ly = kLightDirection[1];
+  const double lz = kLightDirection[2];
+  const double horizontal = std::sqrt(lx * lx + ly * ly);
+  const double u[2] = {horizontal > 0 ? lx / horizontal : 1.0, horizontal > 0 ? ly / horizontal : 0.0};
+  const double v[2] = {-u[1], u[0]};
+  const double major = radius * std::sqrt(lx * lx + ly * ly + lz * lz) / lz;
+  // The shadow matrix moves points at z = 0 nowhere, so the ellipse is given in place.
+  const double cx = centre[0] - lx / lz * centre[2];
+  const double cy = centre[1] - ly / lz * centre[2];
+  for (int i = 0; i < kSegments; ++i) {
+    glVertex3d(cx, cy, 0.0);
+    for (int k : {i, i + 1}) {
+      const double a = unit_circle[k][0] * major;
+      const double b = unit_circle[k][1] * radius;
+      glVertex3d(cx + a * u[0] + b * v[0], cy + a * u[1] + b * v[1], 0.0);
+    }
+  }
+}
+
+// The matrix of a part: the shape's placement, then the part's offset and scale.
+void PartMatrix(GLdouble out[16], const GLdouble model[16], const Part& part) {
+  const double scale[3] = {part.sx, part.sy, part.sz};
+  for (int col = 0; col < 3; ++col) {
+    for (int row = 0; row < 4; ++row) out[col * 4 + row] = model[col * 4 + row] * scale[col];
+  }
+  for (int row = 0; row < 4; ++row) out[12 + row] = model[12 + row] + model[8 + row] * part.dz;
+}
+
+// Draws a shape lit in its colour and queues its shadow.
+void DrawParts(const double pos[3], const double R[12], const float colour[4], bool textured,
+               std::initializer_list<Part> parts) {
   GLdouble model[16];
   ModelMatrix(model, pos, R);
   glColor4fv(colour);
@@ -174,27 +238,17 @@ void DrawShape(const double pos[3], const double R[12], const float colour[4], b
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, g_renderer.wood);
   }
-  glPushMatrix();
-  glMultMatrixd(model);
-  parts();
-  glPopMatrix();
+  for (const Part& part : parts) {
+    PendingShadow item;
+    item.list = part.list;
+    PartMatrix(item.matrix, model, part);
+    glPushMatrix();
+    glMultMatrixd(item.matrix);
+    glCallList(part.list);
+    glPopMatrix();
+    if (g_renderer.shadows) g_renderer.shadows_pending.push_back(item);
+  }
   if (textured) glDisable(GL_TEXTURE_2D);
-  if (!g_renderer.shadows) return;
-  BeginShadow();
-  glPushMatrix();
-  glMultMatrixf(g_renderer.shadow_matrix);
-  glMultMatrixd(model);
-  parts();
-  glPopMatrix();
-  EndShadow();
-}
-
-void CallScaled(GLuint list, double sx, double sy, double sz, double dz = 0.0) {
-  glPushMatrix();
-  if (dz != 0.0) glTranslated(0.0, 0.0, dz);
-  glScaled(sx, sy, sz);
-  glCallList(list);
-  glPopMatrix();
 }
 
 }  // namespace
@@ -206,6 +260,7 @@ void StartRenderer(const SceneTextures& textures) {
   g_renderer.ground = UploadTexture(textures.ground);
   g_renderer.wood = UploadTexture(textures.wood);
   MakeShadowMatrix(g_renderer.shadow_matrix);
+  g_renderer.shadows_pending.reserve(8192);
 }
 
 void StopRenderer() {
@@ -218,6 +273,7 @@ void StopRenderer() {
 void BeginScene(const Viewpoint& view, int width, int height, bool textures, bool shadows) {
   g_renderer.textures = textures;
   g_renderer.shadows = shadows;
+  g_renderer.shadows_pending.clear();
   glViewport(0, 0, width, height);
   glClearColor(kSkyColour[0], kSkyColour[1], kSkyColour[2], kSkyColour[3]);
   glClearStencil(0);
@@ -244,31 +300,34 @@ void BeginScene(const Viewpoint& view, int width, int height, bool textures, boo
 }
 
 void RenderBox(const double pos[3], const double R[12], const double sides[3], const float colour[4]) {
-  DrawShape(pos, R, colour, g_renderer.textures,
-            [&] { CallScaled(g_renderer.lists.cube, sides[0], sides[1], sides[2]); });
+  DrawParts(pos, R, colour, g_renderer.textures, {{g_renderer.lists.cube, sides[0], sides[1], sides[2], 0.0}});
 }
 
 void RenderSphere(const double pos[3], const double R[12], float radius, const float colour[4]) {
   const GLuint list = radius < kCoarseSphereRadius ? g_renderer.lists.sphere_coarse : g_renderer.lists.sphere_fine;
-  DrawShape(pos, R, colour, false, [&] { CallScaled(list, radius, radius, radius); });
+  const bool shadows = g_renderer.shadows;
+  // A sphere's shadow is an ellipse whatever its rotation; it is drawn as one, in the batch.
+  g_renderer.shadows = false;
+  DrawParts(pos, R, colour, false, {{list, radius, radius, radius, 0.0}});
+  g_renderer.shadows = shadows;
+  if (!shadows) return;
+  PendingShadow item;
+  item.kind = PendingShadow::kSphere;
+  for (int i = 0; i < 3; ++i) item.points[i] = pos[i];
+  item.points[3] = radius;
+  g_renderer.shadows_pending.push_back(item);
 }
 
 void RenderCapsule(const double pos[3], const double R[12], float length, float radius, const float colour[4]) {
-  DrawShape(pos, R, colour, false, [&] {
-    CallScaled(g_renderer.lists.tube, radius, radius, length);
-    CallScaled(g_renderer.lists.cap_top, radius, radius, radius, length / 2.0);
-    CallScaled(g_renderer.lists.cap_bottom, radius, radius, radius, -length / 2.0);
-  });
+  DrawParts(pos, R, colour, false,
+            {{g_renderer.lists.tube, radius, radius, length, 0.0},
+             {g_renderer.lists.cap_top, radius, radius, radius, length / 2.0},
+             {g_renderer.lists.cap_bottom, radius, radius, radius, -length / 2.0}});
 }
 
 void RenderCylinder(const double pos[3], const double R[12], float length, float radius, const float colour[4]) {
-  DrawShape(pos, R, colour, false, [&] {
-    glPushMatrix();
-    glScaled(radius, radius, length);
-    glCallList(g_renderer.lists.tube);
-    glCallList(g_renderer.lists.ends);
-    glPopMatrix();
-  });
+  DrawParts(pos, R, colour, false,
+            {{g_renderer.lists.tube, radius, radius, length, 0.0}, {g_renderer.lists.ends, radius, radius, length, 0.0}});
 }
 
 void RenderTriangle(const double pos[3], const double R[12], const double* v0, const double* v1,
@@ -277,14 +336,59 @@ void RenderTriangle(const double pos[3], const double R[12], const double* v0, c
   const double b[3] = {v2[0] - v0[0], v2[1] - v0[1], v2[2] - v0[2]};
   // Counter-clockwise vertices face the viewer: the normal is (v1 - v0) x (v2 - v0).
   const double normal[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-  DrawShape(pos, R, colour, false, [&] {
-    glBegin(solid ? GL_TRIANGLES : GL_LINE_LOOP);
-    glNormal3dv(normal);
-    glVertex3dv(v0);
-    glVertex3dv(v1);
-    glVertex3dv(v2);
-    glEnd();
-  });
+  GLdouble model[16];
+  ModelMatrix(model, pos, R);
+  glColor4fv(colour);
+  glPushMatrix();
+  glMultMatrixd(model);
+  glBegin(solid ? GL_TRIANGLES : GL_LINE_LOOP);
+  glNormal3dv(normal);
+  glVertex3dv(v0);
+  glVertex3dv(v1);
+  glVertex3dv(v2);
+  glEnd();
+  glPopMatrix();
+  if (!g_renderer.shadows || !solid) return;
+  PendingShadow item;
+  const double* vertices[3] = {v0, v1, v2};
+  for (int v = 0; v < 3; ++v) {
+    for (int row = 0; row < 3; ++row) {
+      item.points[v * 3 + row] = pos[row] + R[row * 4] * vertices[v][0] + R[row * 4 + 1] * vertices[v][1] +
+                                   R[row * 4 + 2] * vertices[v][2];
+    }
+  }
+  item.kind = PendingShadow::kTriangle;
+  g_renderer.shadows_pending.push_back(item);
+}
+
+void FinishScene() {
+  if (g_renderer.shadows_pending.empty()) return;
+  BeginShadow();
+  glPushMatrix();
+  glMultMatrixf(g_renderer.shadow_matrix);
+  bool in_triangles = false;
+  for (const PendingShadow& item : g_renderer.shadows_pending) {
+    if (item.kind != PendingShadow::kList) {
+      if (!in_triangles) glBegin(GL_TRIANGLES);
+      in_triangles = true;
+      if (item.kind == PendingShadow::kTriangle) {
+        for (int v = 0; v < 3; ++v) glVertex3dv(&item.points[v * 3]);
+      } else {
+        EmitSphereShadow(item.points, item.points[3]);
+      }
+      continue;
+    }
+    if (in_triangles) glEnd();
+    in_triangles = false;
+    glPushMatrix();
+    glMultMatrixd(item.matrix);
+    glCallList(item.list);
+    glPopMatrix();
+  }
+  if (in_triangles) glEnd();
+  glPopMatrix();
+  EndShadow();
+  g_renderer.shadows_pending.clear();
 }
 
 void ReadFrame(RgbImage* image, int width, int height) {

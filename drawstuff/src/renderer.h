@@ -36,6 +36,9 @@ void RenderCylinder(const double pos[3], const double R[12], float length, float
 void RenderTriangle(const double pos[3], const double R[12], const double* v0, const double* v1,
                     const double* v2, bool solid, const float colour[4]);
 
+// Draws the shadows of the shapes drawn since BeginScene.
+void FinishScene();
+
 // Waits until the frame is drawn, then copies it (top row first).
 void ReadFrame(RgbImage* image, int width, int height);
 

@@ -91,6 +91,7 @@ void RunWithWindow(const dsFunctions& fn, const LoopOptions& options) {
     WindowFramebufferSize(&width, &height);
     BeginScene(g_loop.view, width, height, g_loop.textures, g_loop.shadows);
     RunStep(fn, true);
+    FinishScene();
     TypeScriptedKeys(&counter, options);
     DeliverKeys(fn);
     ++counter.drawn;

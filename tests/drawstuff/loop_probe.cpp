@@ -10,6 +10,7 @@
 #include <string>
 
 #include "drawstuff/drawstuff.h"
+#include "pin_libraries.h"
 
 namespace {
 
@@ -21,7 +22,10 @@ void Report(const std::string& line) {
   std::fflush(stdout);
 }
 
-void OnStart() { Report("start"); }
+void OnStart() {
+  PinLoadedLibraries();
+  Report("start");
+}
 
 void OnStep(int pause) {
   Report("step " + std::to_string(g_steps++) + " pause=" + std::to_string(pause));

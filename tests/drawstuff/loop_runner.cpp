@@ -1,6 +1,7 @@
 #include "loop_runner.h"
 
 #include "drawstuff/drawstuff.h"
+#include "pin_libraries.h"
 
 namespace {
 
@@ -8,6 +9,7 @@ const LoopCallbacks* g_callbacks = nullptr;
 int g_frame = 0;
 
 void Start() {
+  PinLoadedLibraries();
   if (g_callbacks->start) g_callbacks->start();
 }
 void Step(int pause) {

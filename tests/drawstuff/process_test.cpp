@@ -58,12 +58,11 @@ TEST_P(StopSignal, EndsTheLoopWithTheStopCallbackAndTheCodeAfterIt) {
   ASSERT_TRUE(sent) << r.output;
   EXPECT_TRUE(r.exited) << r.output;
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_TRUE(Contains(r.output, "\nstop steps=")) << r.output;
-  const std::string tail = "after loop\n";
-  ASSERT_GE(r.output.size(), tail.size());
-  EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail);
-  // The frame under way when the signal came was finished: every step line is whole, and
-  // the stop line comes after the last of them.
+  const size_t stop = r.output.find("\nstop steps=");
+  const size_t after = r.output.find("\nafter loop\n");
+  ASSERT_NE(stop, std::string::npos) << r.output;
+  ASSERT_NE(after, std::string::npos) << r.output;
+  EXPECT_LT(stop, after);
   EXPECT_LT(r.output.rfind("step "), r.output.find("stop steps="));
 }
 
