@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "scanner/fixed_format.h"
 #include "scanner/laser_fan.h"
 #include "simulator/helicopter.h"
 #include "simulator/sim_state.h"
@@ -15,6 +17,9 @@ namespace {
 
 constexpr const char* kMovementsName = "data/movements.txt";
 constexpr const char* kLasercastsName = "data/lasercasts.txt";
+// Room for one scan line: three numbers of at most 330 characters (the range and angles are small,
+// but nothing here relies on it), three integers and the separators.
+constexpr size_t kMaxScanLine = 3 * 330 + 3 * 12 + 6;
 
 // Opened for appending, so that nothing is emptied until both logs are known to open.
 FILE* OpenForAppend(const char* name) {
@@ -51,20 +56,44 @@ bool OpenLogs() {
 }
 
 void LogStep() {
-  FILE* movements = sim.movementsfile;
   const double* motion = ModeMotion[sim.FlightMode];
-  std::fprintf(movements, "%d\t", sim.time);
-  for (int k = 0; k < 4; ++k) std::fprintf(movements, "%f\t", motion[k]);
-  std::fprintf(movements, "%f\t%f\t%f\t%f\n", sim.helipos[0], sim.helipos[1], sim.helipos[2], sim.helitheta);
+  char line[4 * 330];
+  char* end = AppendInt(line, sim.time);
+  for (int k = 0; k < 4; ++k) {
+    *end++ = '\t';
+    end = AppendFixed6(end, motion[k]);
+  }
+  for (int k = 0; k < 3; ++k) {
+    *end++ = '\t';
+    end = AppendFixed6(end, sim.helipos[k]);
+  }
+  *end++ = '\t';
+  end = AppendFixed6(end, sim.helitheta);
+  *end++ = '\n';
+  std::fwrite(line, 1, end - line, sim.movementsfile);
 
-  FILE* scans = sim.lasercastsfile;
+  // The whole block is formatted first and written at once.
+  static std::vector<char> block;
+  block.resize(kAzimuthCount * kElevationCount * kMaxScanLine);
+  char* out = block.data();
   for (int i = 0; i < kAzimuthCount; ++i) {
     for (int j = 0; j < kElevationCount; ++j) {
       const auto* record = static_cast<const LaserRay*>(dGeomGetData(sim.rays[i][j]));
-      std::fprintf(scans, "%d\t%f\t%f\t%f\t%d\t%d\n", sim.time, record->azimuth, record->elevation, record->range,
-                   record->category, GeomId(record->hitgeom));
+      out = AppendInt(out, sim.time);
+      *out++ = '\t';
+      out = AppendFixed6(out, record->azimuth);
+      *out++ = '\t';
+      out = AppendFixed6(out, record->elevation);
+      *out++ = '\t';
+      out = AppendFixed6(out, record->range);
+      *out++ = '\t';
+      out = AppendInt(out, record->category);
+      *out++ = '\t';
+      out = AppendInt(out, GeomId(record->hitgeom));
+      *out++ = '\n';
     }
   }
+  std::fwrite(block.data(), 1, out - block.data(), sim.lasercastsfile);
 }
 
 void CloseLogs() {
