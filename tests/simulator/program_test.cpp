@@ -1,0 +1,269 @@
+// The zorvik program as users run it: scripted flights without a window, real files on disk.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/world_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Backward low over the ground between trees and rocks, with turns: nearly every step is logged.
+const char* kFlight = "0:/,3:v,5:/,15:,,20:/,40:m,45:/";
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+std::vector<std::vector<double>> ReadTable(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<std::vector<double>> rows;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::vector<double> row;
+    for (double v; fields >> v;) row.push_back(v);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// A working directory with a `data` directory, where zorvik runs.
+struct RunDirectory {
+  RunDirectory() { fs::create_directory(dir.path() / "data"); }
+  ChildResult Run(std::vector<std::string> args, const std::vector<std::string>& unsetEnv = {},
+                  const std::function<void(const std::string&, int)>& onLine = nullptr) {
+    args.insert(args.begin(), ZORVIK_PROGRAM);
+    ScopedWorkingDirectory cwd(dir.path());
+    return RunChild(args, unsetEnv, onLine);
+  }
+  TemporaryDirectory dir;
+};
+
+TEST(ProgramTest, SameScriptGivesByteIdenticalWorldFilesLogsAndConsole) {
+  RunDirectory first, second;
+  const std::vector<std::string> args = {"-nographics", "-frames", "60", "-keys", kFlight};
+  const ChildResult a = first.Run(args, {"DISPLAY"});
+  const ChildResult b = second.Run(args, {"DISPLAY"});
+  ASSERT_TRUE(a.exited);
+  EXPECT_EQ(a.exit_code, 0) << a.output.substr(0, 2000);
+  EXPECT_EQ(a.output, b.output);
+  EXPECT_EQ(a.output.rfind("creating 3DWorld\n" + std::string(100, '\n') + "helipos = ", 0), 0u);
+  for (const char* name : {"terrain.txt", "trees.txt", "rocks.txt", "data/movements.txt", "data/lasercasts.txt"}) {
+    const std::string content = ReadAll(first.dir.path() / name);
+    EXPECT_FALSE(content.empty()) << name;
+    EXPECT_TRUE(content == ReadAll(second.dir.path() / name)) << name << " differs between runs";
+  }
+}
+
+// The world as the files describe it, for checking returns against it.
+struct World {
+  explicit World(const fs::path& dir) {
+    for (const auto& row : ReadTable(dir / "terrain.txt")) terrain.push_back({row[0], row[1], row[2]});
+    for (const auto& row : ReadTable(dir / "trees.txt")) trees[static_cast<int>(row[4])] = row;
+    for (const auto& row : ReadTable(dir / "rocks.txt")) rocks[static_cast<int>(row[7])] = row;
+  }
+  const std::array<double, 3>& Vertex(int i, int j) const { return terrain[33 * i + j]; }
+
+  // The terrain's two triangles of the cell holding (x, y); false outside the grid.
+  bool CellTriangles(double x, double y, std::array<std::array<double, 3>, 6>& out) const {
+    if (x < -50 || x > 50 || y < -50 || y > 50) return false;
+    // Rows sit mostly 3 apart: start from the even spacing and step to the right cell.
+    int i = std::clamp(static_cast<int>((x + 50) * 0.32), 0, 31), j = std::clamp(static_cast<int>((y + 50) * 0.32), 0, 31);
+    while (i > 0 && Vertex(i, 0)[0] > x) --i;
+    while (i < 31 && Vertex(i + 1, 0)[0] <= x) ++i;
+    while (j > 0 && Vertex(0, j)[1] > y) --j;
+    while (j < 31 && Vertex(0, j + 1)[1] <= y) ++j;
+    const int order[2][6][2] = {{{0, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}, {1, 1}},
+                                {{0, 0}, {1, 0}, {0, 1}, {0, 1}, {1, 0}, {1, 1}}};
+    for (int k = 0; k < 6; ++k) out[k] = Vertex(i + order[(i + j) % 2][k][0], j + order[(i + j) % 2][k][1]);
+    return true;
+  }
+
+  // Height of the terrain surface under (x, y).
+  double Height(double x, double y) const {
+    std::array<std::array<double, 3>, 6> tri;
+    if (!CellTriangles(x, y, tri)) return NAN;
+    for (int t = 0; t < 2; ++t) {
+      const auto &a = tri[3 * t], &b = tri[3 * t + 1], &c = tri[3 * t + 2];
+      const double det = (b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1]);
+      const double u = ((x - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (y - a[1])) / det;
+      const double v = ((b[0] - a[0]) * (y - a[1]) - (x - a[0]) * (b[1] - a[1])) / det;
+      if (u >= -1e-9 && v >= -1e-9 && u + v <= 1 + 1e-9) return a[2] + u * (b[2] - a[2]) + v * (c[2] - a[2]);
+    }
+    return NAN;
+  }
+
+  std::vector<std::array<double, 3>> terrain;
+  std::map<int, std::vector<double>> trees;  // by trunk identifier
+  std::map<int, std::vector<double>> rocks;  // by geom identifier
+};
+
+// Distance from point p to the segment a..b.
+double DistanceToSegment(const double* p, const double* a, const double* b) {
+  double ab[3], ap[3];
+  for (int k = 0; k < 3; ++k) {
+    ab[k] = b[k] - a[k];
+    ap[k] = p[k] - a[k];
+  }
+  const double len2 = ab[0] * ab[0] + ab[1] * ab[1] + ab[2] * ab[2];
+  double t = len2 > 0 ? (ap[0] * ab[0] + ap[1] * ab[1] + ap[2] * ab[2]) / len2 : 0;
+  t = std::max(0.0, std::min(1.0, t));
+  double d2 = 0;
+  for (int k = 0; k < 3; ++k) d2 += std::pow(a[k] + t * ab[k] - p[k], 2);
+  return std::sqrt(d2);
+}
+
+// The ends and radius of a rock's axis from its line in rocks.txt.
+void RockAxis(const std::vector<double>& rock, double* a, double* b, double& radius) {
+  const double axis[3] = {std::cos(rock[5]) * std::cos(rock[6]), std::sin(rock[5]) * std::cos(rock[6]),
+                          std::sin(rock[6])};
+  const double half = (rock[4] - rock[3]) / 2;
+  for (int k = 0; k < 3; ++k) {
+    a[k] = rock[k] - half * axis[k];
+    b[k] = rock[k] + half * axis[k];
+  }
+  radius = rock[3] / 2;
+}
+
+TEST(ProgramTest, EveryLoggedReturnLiesOnWhatItHitWithNothingInFront) {
+  RunDirectory run;
+  const ChildResult result = run.Run({"-nographics", "-frames", "60", "-keys", kFlight}, {"DISPLAY"});
+  ASSERT_EQ(result.exit_code, 0);
+  const World world(run.dir.path());
+  const auto movements = ReadTable(run.dir.path() / "data/movements.txt");
+  const auto scans = ReadTable(run.dir.path() / "data/lasercasts.txt");
+  ASSERT_GT(movements.size(), 40u);
+  ASSERT_EQ(scans.size(), movements.size() * 2592);
+
+  std::map<int, int> kinds;
+  for (size_t line = 0; line < scans.size(); ++line) {
+    const auto& scan = scans[line];
+    const auto& pose = movements[line / 2592];
+    ASSERT_EQ(scan[0], pose[0]);
+    const double az = scan[1], el = scan[2], range = scan[3], theta = pose[8];
+    const int category = static_cast<int>(scan[4]), id = static_cast<int>(scan[5]);
+    const double local[3] = {std::cos(el) * std::cos(az), std::cos(el) * std::sin(az), std::sin(el)};
+    const double dir[3] = {std::cos(theta) * local[0] - std::sin(theta) * local[1],
+                           std::sin(theta) * local[0] + std::cos(theta) * local[1], local[2]};
+    const double origin[3] = {pose[5], pose[6], pose[7]};
+    double hit[3];
+    for (int k = 0; k < 3; ++k) hit[k] = origin[k] + range * dir[k];
+    ++kinds[category];
+    SCOPED_TRACE("scan line " + std::to_string(line + 1));
+
+    switch (category) {
+      case 0: {
+        ASSERT_EQ(range, 16.0);
+        ASSERT_EQ(id, 0);
+        break;
+      }
+      case 4:
+        ASSERT_EQ(id, 1);
+        ASSERT_NEAR(hit[2], world.Height(hit[0], hit[1]), 2e-3);
+        break;
+      case 8: {
+        ASSERT_EQ(world.trees.count(id), 1u) << "trunk identifier " << id;
+        const auto& tree = world.trees.at(id);
+        ASSERT_LE(std::hypot(hit[0] - tree[0], hit[1] - tree[1]), tree[3] / 2 + 2e-3);
+        break;
+      }
+      case 16:
+        ASSERT_EQ(id % 2, 1) << "canopies carry the odd identifiers from 3 to 201";
+        ASSERT_GE(id, 3);
+        ASSERT_LE(id, 201);
+        break;
+      case 32: {
+        ASSERT_EQ(world.rocks.count(id), 1u) << "rock identifier " << id;
+        double a[3], b[3], radius;
+        RockAxis(world.rocks.at(id), a, b, radius);
+        ASSERT_NEAR(DistanceToSegment(hit, a, b), radius, 2e-3);
+        break;
+      }
+      default:
+        FAIL() << "category " << category;
+    }
+
+    // Nothing of the terrain or the rocks stands in front of the return: walk the ray in small
+    // steps up to just short of it.
+    const double stop = range - 0.01;
+    for (double t = 0.0; t < stop; t += 0.05) {
+      double p[3];
+      for (int k = 0; k < 3; ++k) p[k] = origin[k] + t * dir[k];
+      const double ground = world.Height(p[0], p[1]);
+      if (!std::isnan(ground)) {
+        ASSERT_GT(p[2], ground - 2e-3) << "terrain in front at distance " << t;
+      }
+    }
+    double end[3];
+    for (int k = 0; k < 3; ++k) end[k] = origin[k] + std::max(0.0, stop) * dir[k];
+    for (const auto& [rockId, rock] : world.rocks) {
+      double a[3], b[3], radius;
+      RockAxis(rock, a, b, radius);
+      if (DistanceToSegment(rock.data(), origin, end) > radius + rock[4] / 2) continue;
+      for (double t = 0.0; t < stop; t += 0.02) {
+        double p[3];
+        for (int k = 0; k < 3; ++k) p[k] = origin[k] + t * dir[k];
+        ASSERT_GT(DistanceToSegment(p, a, b), radius - 2e-3) << "rock " << rockId << " in front at " << t;
+      }
+    }
+  }
+  for (int kind : {0, 4, 8, 16, 32}) EXPECT_GT(kinds[kind], 0) << "the flight saw no return of kind " << kind;
+}
+
+TEST(ProgramTest, MissingDataDirectoryStopsBeforeTheLoopWithAClearMessage) {
+  TemporaryDirectory dir;
+  ScopedWorkingDirectory cwd(dir.path());
+  const ChildResult result = RunChild({ZORVIK_PROGRAM, "-nographics", "-frames", "5"}, {"DISPLAY"});
+  EXPECT_TRUE(result.exited);
+  EXPECT_NE(result.exit_code, 0);
+  EXPECT_NE(result.output.find("cannot open log data/movements.txt: No such file or directory"), std::string::npos)
+      << result.output;
+  EXPECT_EQ(result.output.find("time = 0"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir.path() / "data"));
+}
+
+TEST(ProgramTest, TexturesSettingIsUsedAsGiven) {
+  RunDirectory run;
+  setenv("ZORVIK_TEXTURES", "/nonexistent/textures", 1);
+  const ChildResult result = run.Run({"-nographics", "-frames", "5"}, {"DISPLAY"});
+  unsetenv("ZORVIK_TEXTURES");
+  EXPECT_NE(result.exit_code, 0);
+  EXPECT_NE(result.output.find("/nonexistent/textures/sky.ppm"), std::string::npos) << result.output;
+}
+
+TEST(ProgramTest, TerminationSignalEndsTheRunWithCompleteLogs) {
+  RunDirectory run;
+  bool signalled = false;
+  // Climbing never collides, so the step counter keeps rising.
+  const ChildResult result = run.Run({"-nographics", "-keys", "0:c"}, {"DISPLAY"},
+                                     [&](const std::string& line, int pid) {
+                                       if (!signalled && line == "time = 12") {
+                                         kill(pid, SIGTERM);
+                                         signalled = true;
+                                       }
+                                     });
+  ASSERT_TRUE(signalled);
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_code, 0);
+  const auto movements = ReadTable(run.dir.path() / "data/movements.txt");
+  const auto scans = ReadTable(run.dir.path() / "data/lasercasts.txt");
+  ASSERT_GE(movements.size(), 12u);
+  EXPECT_EQ(scans.size(), movements.size() * 2592);
+  EXPECT_EQ(movements.back().size(), 9u);
+  EXPECT_EQ(scans.back()[0], movements.back()[0]);
+}
+
+}  // namespace
