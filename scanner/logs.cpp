@@ -21,6 +21,28 @@ constexpr const char* kLasercastsName = "data/lasercasts.txt";
 // but nothing here relies on it), three integers and the separators.
 constexpr size_t kMaxScanLine = 3 * 330 + 3 * 12 + 6;
 
+// The text of one number, kept while the number stays the same.
+struct NumberText {
+  double value;
+  bool valid;
+  int length;
+  char text[330];
+};
+
+// The fan's angles are the same in every step, so their text is made once and reused.
+NumberText azimuthtexts[kAzimuthCount];
+NumberText elevationtexts[kElevationCount];
+
+char* AppendCachedFixed6(char* out, NumberText& slot, double v) {
+  if (!slot.valid || std::memcmp(&slot.value, &v, sizeof v) != 0) {
+    slot.value = v;
+    slot.valid = true;
+    slot.length = static_cast<int>(AppendFixed6(slot.text, v) - slot.text);
+  }
+  std::memcpy(out, slot.text, slot.length);
+  return out + slot.length;
+}
+
 // Opened for appending, so that nothing is emptied until both logs are known to open.
 FILE* OpenForAppend(const char* name) {
   FILE* file = std::fopen(name, "a");
@@ -75,21 +97,31 @@ void LogStep() {
   // The whole block is formatted first and written at once.
   static std::vector<char> block;
   block.resize(kAzimuthCount * kElevationCount * kMaxScanLine);
+  char time[16];
+  char* timeEnd = AppendInt(time, sim.time);
+  *timeEnd++ = '\t';
+  // Neighbouring rays mostly hit the same geom: remember the last identifier looked up.
+  dGeomID lastgeom = nullptr;
+  int lastid = 0;
   char* out = block.data();
   for (int i = 0; i < kAzimuthCount; ++i) {
     for (int j = 0; j < kElevationCount; ++j) {
       const auto* record = static_cast<const LaserRay*>(dGeomGetData(sim.rays[i][j]));
-      out = AppendInt(out, sim.time);
+      if (record->hitgeom != lastgeom) {
+        lastgeom = record->hitgeom;
+        lastid = GeomId(lastgeom);
+      }
+      std::memcpy(out, time, timeEnd - time);
+      out += timeEnd - time;
+      out = AppendCachedFixed6(out, azimuthtexts[i], record->azimuth);
       *out++ = '\t';
-      out = AppendFixed6(out, record->azimuth);
-      *out++ = '\t';
-      out = AppendFixed6(out, record->elevation);
+      out = AppendCachedFixed6(out, elevationtexts[j], record->elevation);
       *out++ = '\t';
       out = AppendFixed6(out, record->range);
       *out++ = '\t';
       out = AppendInt(out, record->category);
       *out++ = '\t';
-      out = AppendInt(out, GeomId(record->hitgeom));
+      out = AppendInt(out, lastid);
       *out++ = '\n';
     }
   }

@@ -11,12 +11,18 @@ constexpr double kCellSize = 4.0;  // about one rock across: a 16-unit ray's box
 // A geom whose box would fill more cells than this is cheaper to offer to every ray.
 constexpr int kMaxCellsPerGeom = 64;
 
-int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
+// The cell holding coordinate v along one axis, clamped to the grid.
+int CellOf(double v, double origin, double inverseSize, int count) {
+  const double cell = (v - origin) * inverseSize;
+  if (!(cell >= 0)) return 0;  // also for a coordinate that is not a number
+  return cell >= count - 1 ? count - 1 : static_cast<int>(cell);
+}
 
 // The range of cells covered by [lo, hi] along one axis, clamped to the grid.
 void CellRange(double lo, double hi, double origin, double size, int count, int& first, int& last) {
-  first = Clamp(static_cast<int>(std::floor((lo - origin) / size)), 0, count - 1);
-  last = Clamp(static_cast<int>(std::floor((hi - origin) / size)), 0, count - 1);
+  const double inverseSize = 1.0 / size;
+  first = CellOf(lo, origin, inverseSize, count);
+  last = CellOf(hi, origin, inverseSize, count);
 }
 
 }  // namespace
@@ -81,31 +87,49 @@ void BuildCollisionIndex(CollisionIndex& index, dSpaceID space) {
   index.seen.assign(ranks, 0);
 }
 
-void FindCandidates(CollisionIndex& index, const dReal* box) {
+namespace {
+
+void StartQuery(CollisionIndex& index) {
   index.candidates.clear();
   if (++index.query == 0) {  // the stamp wrapped: forget every earlier query
-    std::fill(index.seen.begin(), index.seen.end(), 0);
+    std::fill(index.seen.begin(), index.seen.end(), 0u);
     index.query = 1;
   }
-  const double gridMaxX = index.x0 + index.columns * index.cellsize;
-  const double gridMaxY = index.y0 + index.rows * index.cellsize;
-  if (box[1] >= index.x0 && box[0] <= gridMaxX && box[3] >= index.y0 && box[2] <= gridMaxY) {
-    int cx0, cx1, cy0, cy1;
-    CellRange(box[0], box[1], index.x0, index.cellsize, index.columns, cx0, cx1);
-    CellRange(box[2], box[3], index.y0, index.cellsize, index.rows, cy0, cy1);
-    for (int cy = cy0; cy <= cy1; ++cy) {
-      for (int cx = cx0; cx <= cx1; ++cx) {
-        const int cell = cy * index.columns + cx;
-        for (int k = index.cellstart[cell]; k < index.cellstart[cell + 1]; ++k) {
-          const int rank = index.cellranks[k];
-          if (index.seen[rank] == index.query) continue;
-          index.seen[rank] = index.query;
-          if (BoxesOverlap(box, index.bounds[rank].data())) index.candidates.push_back(rank);
-        }
-      }
+}
+
+bool BoxMeetsGrid(const CollisionIndex& index, const dReal* box) {
+  return box[1] >= index.x0 && box[0] <= index.x0 + index.columns * index.cellsize && box[3] >= index.y0 &&
+         box[2] <= index.y0 + index.rows * index.cellsize;
+}
+
+// Takes the ranks of cells cx0..cx1 of row cy whose boxes overlap `box`, each rank once.
+void TakeCells(CollisionIndex& index, const dReal* box, int cy, int cx0, int cx1) {
+  for (int cx = cx0; cx <= cx1; ++cx) {
+    const int cell = cy * index.columns + cx;
+    for (int k = index.cellstart[cell]; k < index.cellstart[cell + 1]; ++k) {
+      const int rank = index.cellranks[k];
+      if (index.seen[rank] == index.query) continue;
+      index.seen[rank] = index.query;
+      if (BoxesOverlap(box, index.bounds[rank].data())) index.candidates.push_back(rank);
     }
   }
+}
+
+void FinishQuery(CollisionIndex& index, const dReal* box) {
   for (int rank : index.large)
     if (BoxesOverlap(box, index.bounds[rank].data())) index.candidates.push_back(rank);
   std::sort(index.candidates.begin(), index.candidates.end());
+}
+
+}  // namespace
+
+void FindCandidates(CollisionIndex& index, const dReal* box) {
+  StartQuery(index);
+  if (BoxMeetsGrid(index, box)) {
+    int cx0, cx1, cy0, cy1;
+    CellRange(box[0], box[1], index.x0, index.cellsize, index.columns, cx0, cx1);
+    CellRange(box[2], box[3], index.y0, index.cellsize, index.rows, cy0, cy1);
+    for (int cy = cy0; cy <= cy1; ++cy) TakeCells(index, box, cy, cx0, cx1);
+  }
+  FinishQuery(index, box);
 }

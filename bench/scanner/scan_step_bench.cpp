@@ -1,0 +1,215 @@
+// The scan step on the generated world along a fixed flight: casting the 2592 rays, the
+// collision pass (the plain pass over every pair of the space, and the pass through the index),
+// writing the step's 2593 log lines, and the whole logged step with each pass.
+//
+//   build/scan_step_bench [--benchmark_min_time=2]
+//
+// After the table it prints the ratios of the plain to the indexed figures.
+#include <benchmark/benchmark.h>
+#include <ode/ode.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "geometry/matrices.h"
+#include "scanner/laser_fan.h"
+#include "scanner/logs.h"
+#include "simulator/build_world.h"
+#include "simulator/collision.h"
+#include "simulator/collision_index.h"
+#include "simulator/helicopter.h"
+#include "simulator/sim_state.h"
+#include "simulator/simulation.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Pose {
+  double pos[3];
+  double theta;
+};
+
+std::vector<Pose> flight;  // the poses of the logged steps of the fixed flight
+fs::path workdir;
+
+// Back off low over the ground between trees and rocks, turn, climb away: one mode per step.
+const char* kFlightModes =
+    "////vv//////////,,,,,/////////////////////mmmmm////////////////////////////cccc....."
+    "...........mmmmmm.........................";
+
+void BuildWorldAndFlight() {
+  workdir = fs::temp_directory_path() / ("zorvik-bench-" + std::to_string(getpid()));
+  fs::create_directories(workdir / "data");
+  fs::current_path(workdir);
+  // The console report is not what is measured: send it away while the flight is flown.
+  std::fflush(stdout);
+  const int console = dup(1);
+  if (!std::freopen("/dev/null", "w", stdout)) std::exit(1);
+  dInitODE2(0);
+  sim.space = dSimpleSpaceCreate(nullptr);
+  BuildWorld();
+  if (!OpenLogs()) std::exit(1);
+  for (const char* mode = kFlightModes; *mode != '\0'; ++mode) {
+    CommandCallback(*mode);
+    const int before = sim.time;
+    StepCallback(0);
+    if (sim.time != before) flight.push_back({{sim.helipos[0], sim.helipos[1], sim.helipos[2]}, sim.helitheta});
+  }
+  std::fflush(stdout);
+  dup2(console, 1);
+  close(console);
+}
+
+// Puts the helicopter at the next pose of the flight and casts its fan.
+void CastAtNextPose(size_t& next) {
+  const Pose& pose = flight[next++ % flight.size()];
+  for (int k = 0; k < 3; ++k) sim.helipos[k] = pose.pos[k];
+  sim.helitheta = pose.theta;
+  dGeomSetPosition(sim.heligeom, pose.pos[0], pose.pos[1], pose.pos[2]);
+  double T[16];
+  MakeIdentityMatrix4(T);
+  MakeHeliTransform(T, sim.helipos, sim.helitheta);
+  CastLaserFan(sim.helipos, T);
+}
+
+// Keeps the log files from growing without bound over long runs.
+void RewindLogs(benchmark::State& state, int iteration) {
+  if (iteration % 256 != 255) return;
+  state.PauseTiming();
+  CloseLogs();
+  OpenLogs();
+  state.ResumeTiming();
+}
+
+void BM_Cast(benchmark::State& state) {
+  size_t next = 0;
+  for (auto _ : state) {
+    CastAtNextPose(next);
+    DestroyLaserRays();
+  }
+}
+
+void Pass(benchmark::State& state, bool literal) {
+  size_t next = 0;
+  sim.literalcollisionpass = literal;
+  for (auto _ : state) {
+    state.PauseTiming();
+    CastAtNextPose(next);
+    state.ResumeTiming();
+    RunCollisionPass();
+    state.PauseTiming();
+    DestroyLaserRays();
+    state.ResumeTiming();
+  }
+}
+void BM_PassPlain(benchmark::State& state) { Pass(state, true); }
+void BM_PassIndexed(benchmark::State& state) { Pass(state, false); }
+
+// Only the ray tests: each ray against the mesh and the capsules it can reach, no pass around it.
+void BM_RayTestsOnly(benchmark::State& state) {
+  size_t next = 0;
+  dContactGeom contacts[40];
+  for (auto _ : state) {
+    state.PauseTiming();
+    CastAtNextPose(next);
+    std::vector<std::pair<dGeomID, dGeomID>> pairs;
+    for (auto& column : sim.rays)
+      for (dGeomID ray : column) {
+        dReal box[6];
+        dGeomGetAABB(ray, box);
+        FindCandidates(sim.collisionindex, box);
+        for (int rank : sim.collisionindex.candidates) pairs.push_back({ray, sim.collisionindex.geoms[rank]});
+      }
+    state.ResumeTiming();
+    int total = 0;
+    for (const auto& [ray, geom] : pairs) total += dCollide(ray, geom, 40, contacts, sizeof(dContactGeom));
+    benchmark::DoNotOptimize(total);
+    state.PauseTiming();
+    DestroyLaserRays();
+    state.ResumeTiming();
+  }
+}
+
+void BM_Log(benchmark::State& state) {
+  size_t next = 0;
+  sim.literalcollisionpass = false;
+  int iteration = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    CastAtNextPose(next);
+    RunCollisionPass();
+    state.ResumeTiming();
+    LogStep();
+    state.PauseTiming();
+    DestroyLaserRays();
+    state.ResumeTiming();
+    RewindLogs(state, iteration++);
+  }
+}
+
+void Step(benchmark::State& state, bool literal) {
+  size_t next = 0;
+  sim.literalcollisionpass = literal;
+  int iteration = 0;
+  for (auto _ : state) {
+    CastAtNextPose(next);
+    RunCollisionPass();
+    LogStep();
+    DestroyLaserRays();
+    RewindLogs(state, iteration++);
+  }
+}
+void BM_StepPlain(benchmark::State& state) { Step(state, true); }
+void BM_StepIndexed(benchmark::State& state) { Step(state, false); }
+
+BENCHMARK(BM_Cast)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassIndexed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RayTestsOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Log)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepIndexed)->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's time per iteration for the ratios printed at the end.
+class RecordingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration) milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> milliseconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  const std::string here = fs::current_path();
+  BuildWorldAndFlight();
+  std::fprintf(stderr, "flight: %zu logged steps\n", flight.size());
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto& ms = reporter.milliseconds;
+  if (ms.count("BM_StepPlain") && ms.count("BM_StepIndexed"))
+    std::fprintf(stderr, "whole logged step: plain pass %.2f ms, indexed pass %.2f ms, %.1f times faster\n",
+                 ms["BM_StepPlain"], ms["BM_StepIndexed"], ms["BM_StepPlain"] / ms["BM_StepIndexed"]);
+  if (ms.count("BM_PassPlain") && ms.count("BM_PassIndexed"))
+    std::fprintf(stderr, "collision pass: plain %.2f ms, indexed %.2f ms, %.1f times faster\n", ms["BM_PassPlain"],
+                 ms["BM_PassIndexed"], ms["BM_PassPlain"] / ms["BM_PassIndexed"]);
+  if (ms.count("BM_PassIndexed") && ms.count("BM_RayTestsOnly"))
+    std::fprintf(stderr, "indexed pass against the ray tests alone: %.2f ms / %.2f ms = %.2f\n", ms["BM_PassIndexed"],
+                 ms["BM_RayTestsOnly"], ms["BM_PassIndexed"] / ms["BM_RayTestsOnly"]);
+  CloseLogs();
+  dSpaceDestroy(sim.space);
+  dCloseODE();
+  fs::current_path(here);
+  fs::remove_all(workdir);
+  return 0;
+}
