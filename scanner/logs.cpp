@@ -43,17 +43,17 @@ char* AppendCachedFixed6(char* out, NumberText& slot, double v) {
   return out + slot.length;
 }
 
-// Opened for appending, so that nothing is emptied until both logs are known to open.
+// Opened for appending: nothing is emptied until the run has really begun (EmptyLogs).
 FILE* OpenForAppend(const char* name) {
   FILE* file = std::fopen(name, "a");
   if (file == nullptr) std::fprintf(stderr, "cannot open log %s: %s\n", name, std::strerror(errno));
   return file;
 }
 
-bool Empty(FILE* file, const char* name) {
-  if (ftruncate(fileno(file), 0) == 0) return true;
-  std::fprintf(stderr, "cannot empty log %s: %s\n", name, std::strerror(errno));
-  return false;
+void Empty(FILE* file, const char* name) {
+  if (file == nullptr) return;
+  std::fflush(file);
+  if (ftruncate(fileno(file), 0) != 0) std::fprintf(stderr, "cannot empty log %s: %s\n", name, std::strerror(errno));
 }
 
 void Close(FILE*& file, const char* name) {
@@ -68,13 +68,17 @@ void Close(FILE*& file, const char* name) {
 bool OpenLogs() {
   sim.movementsfile = OpenForAppend(kMovementsName);
   if (sim.movementsfile != nullptr) sim.lasercastsfile = OpenForAppend(kLasercastsName);
-  if (sim.lasercastsfile == nullptr || !Empty(sim.movementsfile, kMovementsName) ||
-      !Empty(sim.lasercastsfile, kLasercastsName)) {
+  if (sim.lasercastsfile == nullptr) {
     Close(sim.movementsfile, kMovementsName);
     Close(sim.lasercastsfile, kLasercastsName);
     return false;
   }
   return true;
+}
+
+void EmptyLogs() {
+  Empty(sim.movementsfile, kMovementsName);
+  Empty(sim.lasercastsfile, kLasercastsName);
 }
 
 void LogStep() {

@@ -7,10 +7,13 @@
 //                 tab-separated, azimuth index outer, elevation index inner.
 #pragma once
 
-// Opens both logs, emptying earlier contents. The `data` directory must exist. On failure prints
-// a message naming the file and the reason, leaves both logs closed and any earlier logs as they
-// were, and returns false.
+// Opens both logs without changing them yet. The `data` directory must exist. On failure prints
+// a message naming the file and the reason, leaves both logs closed and returns false.
 bool OpenLogs();
+// Empties both open logs: each run starts them afresh. Called once the frame loop has started,
+// so that a run refused at start (a bad option, a missing texture) leaves the previous run's logs
+// as they were.
+void EmptyLogs();
 // Appends the current step: one movement line and the records of every ray of sim.rays.
 void LogStep();
 // Closes both logs; a write error that shows only now is reported on standard error.

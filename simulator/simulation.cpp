@@ -13,6 +13,7 @@
 #include "simulator/sim_state.h"
 
 void StartCallback() {
+  EmptyLogs();
   Matrix4 T;
   MakeIdentityMatrix4(T);
   MakeHeliTransform(T, sim.helipos, sim.helitheta);

@@ -235,6 +235,21 @@ TEST(ProgramTest, MissingDataDirectoryStopsBeforeTheLoopWithAClearMessage) {
   EXPECT_FALSE(fs::exists(dir.path() / "data"));
 }
 
+TEST(ProgramTest, RunRefusedAtStartLeavesThePreviousLogsAsTheyWere) {
+  RunDirectory run;
+  ASSERT_EQ(run.Run({"-nographics", "-frames", "3", "-keys", "0:c"}, {"DISPLAY"}).exit_code, 0);
+  const std::string movements = ReadAll(run.dir.path() / "data/movements.txt");
+  const std::string scans = ReadAll(run.dir.path() / "data/lasercasts.txt");
+  ASSERT_EQ(scans.size() > 0, true);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-nographics", "-frames", "x"},
+                                               std::vector<std::string>{"-nographics", "-keys", "zz"}}) {
+    const ChildResult refused = run.Run(args, {"DISPLAY"});
+    EXPECT_NE(refused.exit_code, 0) << args[1];
+    EXPECT_EQ(ReadAll(run.dir.path() / "data/movements.txt"), movements) << args[1];
+    EXPECT_TRUE(ReadAll(run.dir.path() / "data/lasercasts.txt") == scans) << args[1];
+  }
+}
+
 TEST(ProgramTest, TexturesSettingIsUsedAsGiven) {
   RunDirectory run;
   setenv("ZORVIK_TEXTURES", "/nonexistent/textures", 1);

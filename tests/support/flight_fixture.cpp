@@ -10,6 +10,7 @@ void FlightTest::SetUp() {
   std::filesystem::create_directory(dir_.path() / "data");
   ScopedWorkingDirectory cwd(dir_.path());
   ASSERT_TRUE(OpenLogs());
+  EmptyLogs();  // as the frame loop does when it starts
 }
 
 void FlightTest::TearDown() {
