@@ -7,6 +7,11 @@ packages=(
   libglfw3-dev libgl-dev libstb-dev    # the window layer: window, OpenGL, PNG and image files
   libgtest-dev libbenchmark-dev        # tests and benchmarks
   xvfb xauth libgl1-mesa-dri           # a virtual display with Mesa's software OpenGL for tests
+  octave liboctave-dev                 # GNU Octave: a real MEX host for the pointer class
+  python3 python3-numpy python3-open3d # independent readers of the exported point clouds and meshes
+  pcl-tools                            # PCL's command-line tools, another reader of the PLY files
+  parallel                             # many flights at once
+  openssh-server openssh-client        # a local ssh login for the batch runner's remote-host route
 )
 missing=()
 for p in "${packages[@]}"; do
