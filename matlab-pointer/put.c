@@ -32,7 +32,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   name = AllocAndGetString(prhs[1]);
   /* Every check comes before the first change, so a refused put leaves box and target as they
    * were. */
-  if (!IsValidFieldName(name)) {
+  if (NameHoldsZero(prhs[1], name) || !IsValidFieldName(name)) {
     ReportError(MSG_INVALID_FIELD_NAME);
   }
   if (target != NULL && HasNoElements(target)) {

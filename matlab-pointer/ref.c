@@ -17,7 +17,8 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   if (HasNoElements(target)) {
     ReportError(MSG_EMPTY_TARGET);
   }
-  field = mxGetFieldNumber(target, name);
+  /* No field name holds a zero character. */
+  field = NameHoldsZero(prhs[1], name) ? -1 : mxGetFieldNumber(target, name);
   if (field < 0) {
     ReportError(MSG_NO_SUCH_FIELD);
   }

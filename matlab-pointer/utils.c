@@ -53,7 +53,7 @@ mxArray *MakeStructCopyAndCreatePointer(const mxArray *source) {
 void SetPointerData(mxArray *array, const mxArray *address) {
   uintptr_t value = (uintptr_t)address;
   mxArray *data = mxCreateNumericMatrix(sizeof value, 1, mxUINT8_CLASS, mxREAL);
-  memcpy(mxGetPr(data), &value, sizeof value);
+  memcpy(mxGetData(data), &value, sizeof value);
   /* The address array it replaces is reachable from nowhere else: release it now rather than
    * leave a persistent box to grow garbage. */
   mxDestroyArray(mxGetFieldByNumber(array, 0, 0));
@@ -62,7 +62,7 @@ void SetPointerData(mxArray *array, const mxArray *address) {
 
 mxArray *GetPointerData(const mxArray *array) {
   uintptr_t value;
-  memcpy(&value, mxGetPr(mxGetFieldByNumber(array, 0, 0)), sizeof value);
+  memcpy(&value, mxGetData(mxGetFieldByNumber(array, 0, 0)), sizeof value);
   return (mxArray *)value;
 }
 
@@ -88,13 +88,17 @@ static int HoldsAddressArray(const mxArray *array) {
   }
   data = mxGetFieldByNumber(array, 0, 0);
   return data != NULL && mxIsClass(data, "uint8") && mxGetM(data) == sizeof(uintptr_t) &&
-         mxGetN(data) == 1 && mxGetPr(data) != NULL;
+         mxGetN(data) == 1 && mxGetData(data) != NULL;
 }
 
 mxArray *FollowPointerToBox(const mxArray *object) {
   mxArray *box;
   if (!mxIsClass(object, "pointer")) {
     ReportError(MSG_NOT_POINTER);
+  }
+  /* Only one box can be followed; taking the first element of [p q] would free or read p alone. */
+  if (mxGetM(object) * mxGetN(object) != 1) {
+    ReportError(MSG_POINTER_ARRAY);
   }
   if (!HoldsAddressArray(object)) {
     ReportError(MSG_MALFORMED_POINTER);
@@ -139,6 +143,12 @@ int IsValidFieldName(const char *name) {
     }
   }
   return length <= 63;
+}
+
+int NameHoldsZero(const mxArray *charArray, const char *name) {
+  mwSize count = mxGetM(charArray) * mxGetN(charArray);
+  mwSize copied = count < mxGetN(charArray) ? count : mxGetN(charArray);
+  return strlen(name) < (size_t)copied;
 }
 
 int HasNoElements(const mxArray *array) { return mxGetM(array) * mxGetN(array) == 0; }

@@ -15,6 +15,7 @@
 #define MSG_TOO_MANY_OUTPUTS "Too many output arguments"
 #define MSG_NOT_STRUCT_OR_POINTER "Input must be struct or pointer"
 #define MSG_NOT_POINTER "Input must be pointer"
+#define MSG_POINTER_ARRAY "Input must be a single pointer, not a pointer array"
 #define MSG_NULL_POINTER "Pointer is NULL"
 #define MSG_NO_SUCH_FIELD "Reference to non-existent field"
 #define MSG_NOT_COMPARABLE \
@@ -59,6 +60,9 @@ mxArray *FollowPointerToBox(const mxArray *object);
 mxArray *FollowBoxToTarget(const mxArray *box);
 void RequireFieldNameArray(const mxArray *name);
 int IsValidFieldName(const char *name);
+/* True when name, as AllocAndGetString gave it, ends at a zero character of the char array before
+ * the end of its text: C text ends there, so the name looked up would be only its first part. */
+int NameHoldsZero(const mxArray *charArray, const char *name);
 int HasNoElements(const mxArray *array);
 
 #endif

@@ -25,6 +25,8 @@
 //    that passes anything else (a released array, a forged address) gets a host fault. A host fault
 //    inside a call ends the call as a failure whose error starts with "mex-host: "; outside a call
 //    it prints the fault and aborts the process.
+//  - mxGetPr and mxGetPi take double arrays only, as MATLAB documents them: given an array of
+//    another class (uint8, char, logical, ...) they are a host fault; use mxGetData.
 //  - Single-threaded: one call at a time, from one thread.
 #pragma once
 

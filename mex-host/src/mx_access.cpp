@@ -129,6 +129,12 @@ bool mxIsEmpty(const mxArray* array) {
 
 double* mxGetPr(const mxArray* array) {
   RequireLive(array, "mxGetPr");
+  // MATLAB documents mxGetPr for double arrays only, and its interleaved API refuses any other
+  // class; read other classes with mxGetData.
+  if (HasData(array) && array->classId != mxDOUBLE_CLASS) {
+    HostFault(std::string("mxGetPr given a ") + ClassNameOf(array->classId) +
+              " array (use mxGetData for arrays that are not double)");
+  }
   if (!HasData(array) || array->real.empty()) {
     return nullptr;
   }
@@ -137,6 +143,10 @@ double* mxGetPr(const mxArray* array) {
 
 double* mxGetPi(const mxArray* array) {
   RequireLive(array, "mxGetPi");
+  if (HasData(array) && array->classId != mxDOUBLE_CLASS) {
+    HostFault(std::string("mxGetPi given a ") + ClassNameOf(array->classId) +
+              " array (it takes double arrays only)");
+  }
   if (!HasData(array) || array->imag.empty()) {
     return nullptr;
   }

@@ -97,6 +97,26 @@ TEST_F(HostRules, RefusesToChangeOrReturnAnInput) {
   mxDestroyArray(before);
 }
 
+TEST_F(HostRules, GetPrTakesDoubleArraysOnlyAndGetDataTakesEveryNumericClass) {
+  mxArray* number = mxCreateDoubleMatrix(2, 1, mxREAL);
+  mxArray* bytes = mxCreateNumericMatrix(8, 1, mxUINT8_CLASS, mxREAL);
+  mxArray* text = mxCreateString("ab");
+  EXPECT_TRUE(Probe("getpr", 1, number).ok);
+  for (const mxArray* other : {bytes, text}) {
+    MexCallResult refused = Probe("getpr", 1, other);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error.rfind("mex-host: mxGetPr given a ", 0), 0u) << refused.error;
+  }
+  for (const mxArray* any : {number, bytes, text}) {
+    MexCallResult read = Probe("getdata", 1, any);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_TRUE(mxGetLogicals(read.outputs[0])[0]);
+  }
+  for (mxArray* value : {number, bytes, text}) {
+    mxDestroyArray(value);
+  }
+}
+
 TEST_F(HostRules, ReportsUnknownFunctionsAndUnassignedOutputsAsErrors) {
   EXPECT_EQ(Probe("callunknown", 0).error, "Undefined function 'nosuchfunction'.");
   MexCallResult unassigned = Probe("nothing", 1);

@@ -1,5 +1,6 @@
 // Reading and writing fields through a pointer: ref and put.
 #include <string>
+#include <string_view>
 
 #include "pointer_session.h"
 
@@ -139,6 +140,24 @@ TEST_F(PointerAccess, PutRefusesNamesThatCannotBeFieldNamesAndChangesNothing) {
   const std::string longest(63, 'a');
   Put(bound, longest.c_str(), Num(3));
   EXPECT_EQ(ScalarOf(Ref(bound, longest.c_str())), 3.0);
+}
+
+TEST_F(PointerAccess, NamesHoldingAZeroCharacterAreNeitherFieldsNorValidNames) {
+  using namespace std::string_view_literals;
+  mxArray* bound = NewPointer(Struct({{"a", Num(1)}}));
+  mxArray* unbound = NewPointer();
+  mxArray* before = StructOf(bound);
+  const char* invalid =
+      "Invalid field name: it must start with a letter and hold only letters, digits and "
+      "underscores, at most 63 characters";
+  for (std::string_view name : {"a\0b"sv, "a\0"sv, "\0a"sv, "a\0zzz"sv}) {
+    SCOPED_TRACE(name.size());
+    EXPECT_EQ(Error("put", {bound, RawText(name), Num(99)}), invalid);
+    EXPECT_EQ(Error("put", {unbound, RawText(name), Num(99)}), invalid);
+    EXPECT_EQ(Error("ref", {bound, RawText(name)}), "Reference to non-existent field");
+  }
+  EXPECT_TRUE(MexArraysEqual(StructOf(bound), before));
+  EXPECT_TRUE(Eq(unbound, Num(0)));
 }
 
 TEST_F(PointerAccess, FieldNamesMustBeCharArrays) {

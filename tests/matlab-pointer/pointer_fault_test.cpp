@@ -108,7 +108,6 @@ TEST_F(PointerFaults, DamagedAddressDataIsRefused) {
       ForgedPointerWithData(Num(0)),
       ForgedPointerWithData(Keep(mxCreateNumericMatrix(8, 1, mxDOUBLE_CLASS, mxREAL))),
       Keep(CreateWorkspaceObject(Keep(mxCreateStructMatrix(1, 1, 0, nullptr)), "pointer")),
-      Keep(CreateWorkspaceObject(EmptyStruct("data"), "pointer")),
       Keep(CreateWorkspaceObject(Keep(mxCreateStructMatrix(1, 1, 1, std::vector<const char*>{"data"}.data())),
                                  "pointer")),  // field never set
   };
@@ -117,6 +116,24 @@ TEST_F(PointerFaults, DamagedAddressDataIsRefused) {
       EXPECT_EQ(Error(method, inputs, method == "free" ? 0 : 1), kMalformed) << method;
     }
   }
+}
+
+TEST_F(PointerFaults, PointerArraysAreRefusedAndTheirElementsLeftAlone) {
+  mxArray* p = NewPointer(Struct({{"a", Num(1)}}));
+  mxArray* q = NewPointer(Struct({{"b", Num(2)}}));
+  const mxArray* arrays[] = {Row({p, q}), Row({p, p}), Row({NewPointer(), NewPointer()}),
+                             Keep(CreateWorkspaceObject(EmptyStruct("data"), "pointer"))};
+  for (const mxArray* pq : arrays) {
+    for (const auto& [method, inputs] : CallsOn(*this, pq)) {
+      EXPECT_EQ(Error(method, inputs, method == "free" ? 0 : 1),
+                "Input must be a single pointer, not a pointer array")
+          << method;
+    }
+    EXPECT_EQ(Error("ref", {pq, Text("b")}), "Input must be a single pointer, not a pointer array");
+    EXPECT_EQ(Error("eq", {p, pq}), "Input must be a single pointer, not a pointer array");
+  }
+  EXPECT_EQ(ScalarOf(Ref(p, "a")), 1.0);
+  EXPECT_EQ(ScalarOf(Ref(q, "b")), 2.0);
 }
 
 TEST_F(PointerFaults, PointersKeptAfterTheMethodsWereClearedAreRefused) {

@@ -30,6 +30,15 @@ mxArray* PointerSession::Chars(std::vector<const char*> rows) {
   return Keep(mxCreateCharMatrixFromStrings(rows.size(), rows.data()));
 }
 
+mxArray* PointerSession::RawText(std::string_view text) {
+  const mwSize dims[2] = {1, text.size()};
+  mxArray* array = Keep(mxCreateCharArray(2, dims));
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    mxGetChars(array)[i] = static_cast<unsigned char>(text[i]);
+  }
+  return array;
+}
+
 mxArray* PointerSession::Struct(const std::vector<std::pair<const char*, const mxArray*>>& fields) {
   std::vector<const char*> names;
   for (const auto& field : fields) {
@@ -48,6 +57,15 @@ mxArray* PointerSession::EmptyStruct(const char* field) {
 }
 
 mxArray* PointerSession::Dup(const mxArray* value) { return Keep(mxDuplicateArray(value)); }
+
+mxArray* PointerSession::Row(const std::vector<const mxArray*>& pointers) {
+  const char* names[1] = {"data"};
+  mxArray* s = Keep(mxCreateStructMatrix(1, pointers.size(), 1, names));
+  for (std::size_t i = 0; i < pointers.size(); ++i) {
+    mxSetFieldByNumber(s, i, 0, mxDuplicateArray(mxGetFieldByNumber(pointers[i], 0, 0)));
+  }
+  return Keep(CreateWorkspaceObject(s, "pointer"));
+}
 
 MexCallResult PointerSession::Call(const std::string& method,
                                    const std::vector<const mxArray*>& inputs, int nlhs) {

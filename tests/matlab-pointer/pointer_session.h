@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,9 +22,11 @@ class PointerSession : public ::testing::Test {
   mxArray* Num(double value);
   mxArray* Text(const char* text);
   mxArray* Chars(std::vector<const char*> rows);  // a char matrix of several rows
+  mxArray* RawText(std::string_view text);        // 1 x n, zero characters included
   mxArray* Struct(const std::vector<std::pair<const char*, const mxArray*>>& fields);
   mxArray* EmptyStruct(const char* field);  // 0 x 0 with one field
   mxArray* Dup(const mxArray* value);       // MATLAB's q = p
+  mxArray* Row(const std::vector<const mxArray*>& pointers);  // MATLAB's [p q ...]
 
   // One call; checks that no input changed and keeps the outputs.
   MexCallResult Call(const std::string& method, const std::vector<const mxArray*>& inputs,

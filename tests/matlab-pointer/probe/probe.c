@@ -74,6 +74,10 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     mexWarnMsgTxt("first");
     mexWarnMsgTxt("second");
     plhs[0] = mxCreateDoubleScalar(0.0);
+  } else if (strcmp(mode, "getpr") == 0) {
+    plhs[0] = mxCreateLogicalScalar(mxGetPr(prhs[1]) != NULL);
+  } else if (strcmp(mode, "getdata") == 0) {
+    plhs[0] = mxCreateLogicalScalar(mxGetData(prhs[1]) != NULL);
   } else if (strcmp(mode, "nothing") == 0) {
     return;
   } else {
