@@ -146,9 +146,10 @@ int IsValidFieldName(const char *name) {
 }
 
 int NameHoldsZero(const mxArray *charArray, const char *name) {
-  mwSize count = mxGetM(charArray) * mxGetN(charArray);
-  mwSize copied = count < mxGetN(charArray) ? count : mxGetN(charArray);
-  return strlen(name) < (size_t)copied;
+  size_t columns = (size_t)mxGetN(charArray);
+  size_t count = (size_t)mxGetM(charArray) * columns;
+  size_t copied = count < columns ? count : columns;
+  return strlen(name) < copied;
 }
 
 int HasNoElements(const mxArray *array) { return mxGetM(array) * mxGetN(array) == 0; }
