@@ -1,0 +1,296 @@
+#include "batch/plan.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+#include "batch/batch_constants.h"
+#include "batch/csv.h"
+#include "batch/key_entries.h"
+
+namespace batch {
+namespace {
+
+constexpr std::array<std::string_view, 8> kColumns = {"name", "seed", "trees", "rocks",
+                                                      "frames", "keys", "range_noise", "dropout"};
+
+bool IsNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+std::string Lowercase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// A whole number written with digits only (no sign, no blanks), or nothing when it is not one or
+// exceeds `max`.
+std::optional<unsigned long long> WholeNumber(std::string_view text, unsigned long long max) {
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  unsigned long long value = 0;
+  const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (parsed.ec != std::errc() || value > max) return std::nullopt;
+  return value;
+}
+
+// A plain decimal such as 0.05, 2 or .5 (no sign, no exponent), which every number reader takes
+// the same way.
+std::optional<double> PlainDecimal(std::string_view text) {
+  const size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  const auto digits = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() && fraction.empty()) return std::nullopt;
+  if (!digits(whole) || !digits(fraction)) return std::nullopt;
+  double value = 0;
+  const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+bool ReadWholeFile(std::string* text, const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream all;
+  all << in.rdbuf();
+  if (in.bad()) return false;
+  *text = all.str();
+  return true;
+}
+
+struct RowChecker {
+  std::vector<PlanError>* errors;
+  const std::filesystem::path& folder;
+
+  void Fail(const CsvCell& cell, std::string_view column, const std::string& message) {
+    errors->push_back({cell.line, cell.column, std::string(column) + ": " + message});
+  }
+
+  void Name(PlanRow* row, const CsvCell& cell) {
+    const std::string& name = cell.text;
+    if (name.empty()) {
+      Fail(cell, "name", "empty; every row needs a name for its folder");
+    } else if (name.size() > kMaxNameLength) {
+      Fail(cell, "name", "longer than " + std::to_string(kMaxNameLength) + " characters");
+    } else if (!std::all_of(name.begin(), name.end(), IsNameCharacter) || name[0] == '-' || name[0] == '_') {
+      Fail(cell, "name", Quoted(name) + " is not a safe folder name: use letters A-Z a-z, digits, '_' and '-', beginning with a letter or digit");
+    }
+    row->name = name;
+  }
+
+  // False when the cell holds something other than a count.
+  bool Count(std::string* out, const CsvCell& cell, std::string_view column) {
+    if (cell.text.empty()) return true;
+    const auto value = WholeNumber(cell.text, kTerrainVertices);
+    if (!value) {
+      Fail(cell, column, Quoted(cell.text) + " is not a whole number from 0 to " + std::to_string(kTerrainVertices));
+      return false;
+    }
+    *out = std::to_string(*value);
+    return true;
+  }
+
+  void Seed(PlanRow* row, const CsvCell& cell) {
+    if (cell.text.empty()) return;
+    const auto value = WholeNumber(cell.text, kMaxSeed);
+    if (!value) {
+      Fail(cell, "seed", Quoted(cell.text) + " is not a whole number from 0 to " + std::to_string(kMaxSeed));
+      return;
+    }
+    row->seed = std::to_string(*value);
+  }
+
+  void Frames(PlanRow* row, const CsvCell& cell) {
+    if (cell.text.empty()) return;
+    const auto value = WholeNumber(cell.text, 9223372036854775807ULL);
+    if (!value || *value < 1) {
+      Fail(cell, "frames", Quoted(cell.text) + " is not a whole number of frames, 1 or more");
+      return;
+    }
+    row->frames = std::to_string(*value);
+  }
+
+  void Keys(PlanRow* row, const CsvCell& cell) {
+    if (cell.text.empty()) return;
+    std::string entries = cell.text;
+    std::string where = "";
+    if (cell.text[0] == '@') {
+      const std::filesystem::path given = cell.text.substr(1);
+      if (given.empty()) {
+        Fail(cell, "keys", "no file named after '@'");
+        return;
+      }
+      const std::filesystem::path path = given.is_absolute() ? given : folder / given;
+      std::error_code ec;
+      if (!std::filesystem::exists(path, ec)) {
+        Fail(cell, "keys", "the keys file " + Quoted(path.string()) + " does not exist");
+        return;
+      }
+      if (!std::filesystem::is_regular_file(path, ec) || !ReadWholeFile(&entries, path)) {
+        Fail(cell, "keys", "cannot read the keys file " + Quoted(path.string()));
+        return;
+      }
+      where = "the keys file " + Quoted(path.string()) + ": ";
+    }
+    std::string reason;
+    if (!CheckKeyEntries(&reason, entries)) {
+      Fail(cell, "keys", where + reason);
+      return;
+    }
+    row->keys = entries;
+  }
+
+  void Noise(PlanRow* row, const CsvCell& cell) {
+    if (cell.text.empty()) return;
+    if (!PlainDecimal(cell.text)) {
+      Fail(cell, "range_noise", Quoted(cell.text) + " is not a decimal number, 0 or more (such as 0.05)");
+      return;
+    }
+    row->range_noise = cell.text;
+  }
+
+  void Dropout(PlanRow* row, const CsvCell& cell) {
+    if (cell.text.empty()) return;
+    const auto value = PlainDecimal(cell.text);
+    if (!value || *value >= 1) {
+      Fail(cell, "dropout", Quoted(cell.text) + " is not a probability from 0 up to, but not including, 1 (such as 0.1)");
+      return;
+    }
+    row->dropout = cell.text;
+  }
+};
+
+}  // namespace
+
+bool CheckPlan(Plan* plan, std::vector<PlanError>* errors, std::string_view text, const std::filesystem::path& folder) {
+  errors->clear();
+  std::vector<CsvRecord> records;
+  CsvError csv_error;
+  if (!ReadCsv(&records, &csv_error, text)) {
+    errors->push_back({csv_error.line, csv_error.column, csv_error.message});
+    return false;
+  }
+  if (records.empty()) {
+    errors->push_back({1, 1, "the plan is empty; it needs a header row such as name,seed,trees,rocks,frames,keys,range_noise,dropout"});
+    return false;
+  }
+
+  // Which column of the file each cell belongs to.
+  const CsvRecord& header = records[0];
+  std::vector<std::string_view> columns;
+  std::map<std::string, int> seen;
+  for (const CsvCell& cell : header.cells) {
+    const auto known = std::find(kColumns.begin(), kColumns.end(), cell.text);
+    if (known == kColumns.end()) {
+      errors->push_back({cell.line, cell.column, "unknown column " + Quoted(cell.text) +
+                                                     "; the columns are name, seed, trees, rocks, frames, keys, range_noise and dropout"});
+    } else if (seen.count(cell.text)) {
+      errors->push_back({cell.line, cell.column, "column " + Quoted(cell.text) + " appears twice in the header"});
+    } else {
+      seen[cell.text] = cell.column;
+    }
+    columns.push_back(known == kColumns.end() ? std::string_view() : *known);
+  }
+  if (!seen.count("name")) errors->push_back({header.line, 1, "the header has no name column"});
+  if (!errors->empty()) return false;
+
+  Plan checked;
+  std::map<std::string, int> lines_by_name;  // lowercase, as file systems that ignore case see them
+  RowChecker check{errors, folder};
+  for (size_t r = 1; r < records.size(); ++r) {
+    const CsvRecord& record = records[r];
+    if (record.cells.size() == 1 && record.cells[0].text.empty() && header.cells.size() > 1) {
+      errors->push_back({record.line, 1, "empty line; a row needs " + std::to_string(header.cells.size()) + " cells"});
+      continue;
+    }
+    if (record.cells.size() != header.cells.size()) {
+      const CsvCell& at = record.cells.size() > header.cells.size() ? record.cells[header.cells.size()] : record.cells.back();
+      errors->push_back({at.line, at.column, "the row has " + std::to_string(record.cells.size()) + " cells; the header has " +
+                                                 std::to_string(header.cells.size())});
+      continue;
+    }
+    PlanRow row;
+    row.line = record.line;
+    const CsvCell* trees = nullptr;
+    const CsvCell* rocks = nullptr;
+    bool counts_valid = true;
+    for (size_t c = 0; c < record.cells.size(); ++c) {
+      const CsvCell& cell = record.cells[c];
+      const std::string_view column = columns[c];
+      if (column == "name") check.Name(&row, cell);
+      if (column == "seed") check.Seed(&row, cell);
+      if (column == "trees") {
+        counts_valid = check.Count(&row.trees, cell, column) && counts_valid;
+        trees = &cell;
+      }
+      if (column == "rocks") {
+        counts_valid = check.Count(&row.rocks, cell, column) && counts_valid;
+        rocks = &cell;
+      }
+      if (column == "frames") check.Frames(&row, cell);
+      if (column == "keys") check.Keys(&row, cell);
+      if (column == "range_noise") check.Noise(&row, cell);
+      if (column == "dropout") check.Dropout(&row, cell);
+    }
+    const long long tree_count = row.trees.empty() ? kDefaultTrees : std::stoll(row.trees);
+    const long long rock_count = row.rocks.empty() ? kDefaultRocks : std::stoll(row.rocks);
+    if (counts_valid && tree_count + rock_count > kTerrainVertices) {
+      const CsvCell* at = rocks && !rocks->text.empty() ? rocks : trees;
+      errors->push_back({at->line, at->column, std::string(at == rocks ? "rocks" : "trees") + ": " + std::to_string(tree_count) +
+                                                   " trees and " + std::to_string(rock_count) + " rocks need " +
+                                                   std::to_string(tree_count + rock_count) + " terrain vertices, one each; the terrain has " +
+                                                   std::to_string(kTerrainVertices)});
+    }
+    if (!row.name.empty()) {
+      const auto [first, fresh] = lines_by_name.emplace(Lowercase(row.name), row.line);
+      if (!fresh) {
+        const CsvCell& name_cell = record.cells[static_cast<size_t>(std::find(columns.begin(), columns.end(), "name") - columns.begin())];
+        errors->push_back({name_cell.line, name_cell.column, "name: " + Quoted(row.name) + " is already the name of the row on line " +
+                                                                 std::to_string(first->second) + " (names must differ in more than case)"});
+      }
+    }
+    checked.rows.push_back(std::move(row));
+  }
+  if (checked.rows.empty() && errors->empty()) errors->push_back({header.line, 1, "the plan has a header but no rows"});
+  if (!errors->empty()) {
+    std::stable_sort(errors->begin(), errors->end(),
+                     [](const PlanError& a, const PlanError& b) { return a.line != b.line ? a.line < b.line : a.column < b.column; });
+    return false;
+  }
+  *plan = std::move(checked);
+  return true;
+}
+
+std::string PlanCsv(const Plan& plan) {
+  std::string csv = "name,seed,trees,rocks,frames,keys,range_noise,dropout\n";
+  for (const PlanRow& row : plan.rows) {
+    for (const std::string* cell : {&row.name, &row.seed, &row.trees, &row.rocks, &row.frames, &row.keys, &row.range_noise}) {
+      csv += CsvField(*cell) + ",";
+    }
+    csv += CsvField(row.dropout) + "\n";
+  }
+  return csv;
+}
+
+const PlanRow* FindRow(const Plan& plan, std::string_view name) {
+  for (const PlanRow& row : plan.rows) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace batch

@@ -1,0 +1,24 @@
+#include "batch/row_arguments.h"
+
+#include "batch/batch_constants.h"
+
+namespace batch {
+
+std::vector<std::string> ZorvikArguments(const PlanRow& row) {
+  std::vector<std::string> args = {"-nographics",
+                                   "-frames", row.frames.empty() ? std::to_string(kDefaultFrames) : row.frames,
+                                   "-keys", row.keys.empty() ? std::string(kDefaultKeys) : row.keys};
+  const auto add = [&](const char* option, const std::string& value) {
+    if (value.empty()) return;
+    args.push_back(option);
+    args.push_back(value);
+  };
+  add("-seed", row.seed);
+  add("-trees", row.trees);
+  add("-rocks", row.rocks);
+  add("-range-noise", row.range_noise);
+  add("-dropout", row.dropout);
+  return args;
+}
+
+}  // namespace batch

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Flies every row of a plan with GNU parallel, each in OUTDIR/NAME/ (see batch-row.sh), then
+# writes OUTDIR/summary.csv and, when the flights have pictures, OUTDIR/flights.png.
+#
+#   scripts/batch.sh PLAN OUTDIR [options for GNU parallel, such as -j 2 or --sshloginfile FILE]
+#
+# The plan is checked whole before anything runs (exit status 2 when it is refused). The job
+# log OUTDIR/joblog.txt and --resume-failed make a second call on the same OUTDIR fly only the
+# rows not yet finished, or that failed. Exit status: 0 when every row succeeded; 1 when a row
+# failed or did not run; 2 for bad arguments or a refused plan; 128 + N when stopped by signal N
+# (Ctrl-C: rows under way finish, no new ones start).
+#
+# Builds zorvik and zorvik-batch (and zorvik-export where the tree has it) into build/, as
+# scripts/run.sh does, only when they are not built: a batch resumed later flies the same
+# program. ZORVIK_BUILD names another build folder.
+set -uo pipefail
+
+if [ $# -lt 2 ]; then
+  echo "usage: $0 PLAN OUTDIR [options for GNU parallel]" >&2
+  exit 2
+fi
+plan=$1
+outdir=$2
+shift 2
+top="$(cd "$(dirname "$0")/.." && pwd)"
+build="${ZORVIK_BUILD:-$top/build}"
+if ! command -v parallel > /dev/null; then
+  echo "$0: needs GNU parallel (Debian package parallel; scripts/setup-debian.sh installs it)" >&2
+  exit 2
+fi
+
+has_export_target() {
+  [ -f "$build/CMakeCache.txt" ] && cmake --build "$build" --target help 2> /dev/null | grep -q 'zorvik-export'
+}
+if [ ! -x "$build/zorvik" ] || [ ! -x "$build/zorvik-batch" ] || { [ ! -x "$build/zorvik-export" ] && has_export_target; }; then
+  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null || exit 2
+  targets=(zorvik zorvik-batch)
+  if has_export_target; then targets+=(zorvik-export); fi
+  cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" || exit 2
+fi
+build="$(cd "$build" && pwd)"
+
+"$build/zorvik-batch" check "$plan" > /dev/null || exit 2
+
+# OUTDIR keeps the plan it flies, keys files read in, so that resuming with a changed plan
+# cannot mix two plans' rows, and so that other machines and schedulers need only OUTDIR.
+mkdir -p "$outdir" || exit 2
+outdir="$(cd "$outdir" && pwd)"
+"$build/zorvik-batch" normalize "$plan" > "$outdir/plan.csv.new" || exit 2
+if [ -f "$outdir/plan.csv" ] && ! cmp -s "$outdir/plan.csv" "$outdir/plan.csv.new"; then
+  rm -f "$outdir/plan.csv.new"
+  echo "$0: $outdir holds the flights of another plan ($outdir/plan.csv); give a new OUTDIR or remove that one" >&2
+  exit 2
+fi
+mv "$outdir/plan.csv.new" "$outdir/plan.csv" || exit 2
+mapfile -t names < <("$build/zorvik-batch" check "$outdir/plan.csv")
+
+stopped=0
+trap 'stopped=130' INT
+trap 'stopped=143' TERM
+trap 'stopped=129' HUP
+export ZORVIK_BUILD="$build"
+# Rows are jobs in the plan's order, so the job log's sequence numbers are row numbers.
+parallel --joblog "$outdir/joblog.txt" --resume-failed --env ZORVIK_BUILD "$@" \
+  -q "$top/scripts/batch-row.sh" "$outdir/plan.csv" "$outdir" ::: "${names[@]}"
+flown=$?
+
+"$build/zorvik-batch" summary "$outdir/plan.csv" "$outdir"
+summarised=$?
+[ "$stopped" -ne 0 ] && exit "$stopped"
+[ "$flown" -eq 0 ] && [ "$summarised" -eq 0 ] && exit 0
+exit 1
