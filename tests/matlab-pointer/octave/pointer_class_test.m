@@ -104,7 +104,13 @@ expect(x1 == x1 && ~(x1 ~= x1), 'a pointer equals itself');
 expect(pointer() == pointer(), 'NULL pointers are equal');
 expect(~(x1 == 0) && ~(0 == x1) && x1 ~= 0 && 0 ~= x1, 'a bound pointer is not 0');
 
-% --- the README's session, as Octave shows it
+% --- the README's sessions, as Octave shows them
+session = evalc(strjoin({
+  'p = pointer(struct(''value'', 1));   % a pointer to a copy of the struct'
+  'q = p;  put(q, ''value'', 2);         % changed through one copy ...'
+  'ref(p, ''value'')                     % ... seen through every copy'
+  'free(p);  q == 0                    % every copy is now NULL'}, "\n"));
+expect(strcmp(session, sprintf('ans = 2\nans = 1\n')), sprintf('the short session shows:\n%s', session));
 session = evalc(strjoin({
   'head = pointer();'
   'for i = 3:-1:1'
