@@ -1,0 +1,310 @@
+// scripts/batch.sh and scripts/batch-row.sh as users run them: real plans, the real zorvik
+// through GNU parallel, batches stopped and resumed, rows compared with the same row flown alone.
+//
+// zorvik is reached through a stand-in (fake_zorvik.sh) that notes every flight and can hold
+// one row back or fail one, then runs the real program with the same options.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/batch/shell_command.h"
+#include "tests/batch/temporary_folder.h"
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+namespace {
+
+const fs::path kSource = ZORVIK_SOURCE_DIR;
+const fs::path kBuild = ZORVIK_BUILD_DIR;
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+std::vector<std::string> Lines(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+long Count(const std::vector<std::string>& lines, const std::string& value) { return std::count(lines.begin(), lines.end(), value); }
+
+// Every file below `folder`, by path relative to it, with its bytes.
+std::map<std::string, std::string> Tree(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = ReadAll(entry.path());
+  }
+  return files;
+}
+
+void ExpectSameFolder(const fs::path& a, const fs::path& b) {
+  const auto first = Tree(a), second = Tree(b);
+  std::vector<std::string> names_a, names_b;
+  for (const auto& [name, bytes] : first) names_a.push_back(name);
+  for (const auto& [name, bytes] : second) names_b.push_back(name);
+  ASSERT_EQ(names_a, names_b) << a << " and " << b << " hold other files";
+  for (const auto& [name, bytes] : first) EXPECT_TRUE(bytes == second.at(name)) << name << " differs between " << a << " and " << b;
+}
+
+// True once zorvik takes the world and noise options (it then writes run.json).
+bool ZorvikTakesWorldOptions() {
+  TemporaryFolder run;
+  fs::create_directory(run.path() / "data");
+  const CommandResult result = RunCommand("cd " + ShellQuoted(run.path().string()) + " && " + ShellQuoted((kBuild / "zorvik").string()) +
+                                          " -nographics -frames 1 -seed 1 -range-noise 0.01 -dropout 0.1 -trees 10 -rocks 10");
+  return result.status == 0 && fs::exists(run.path() / "run.json");
+}
+
+class BatchScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(build);
+    fs::create_symlink(kBuild / "zorvik-batch", build / "zorvik-batch");
+    if (fs::exists(kBuild / "zorvik-export")) fs::create_symlink(kBuild / "zorvik-export", build / "zorvik-export");
+    fs::copy_file(kSource / "tests" / "batch" / "fake_zorvik.sh", build / "zorvik");
+    fs::create_directories(hold);
+  }
+
+  void WritePlan(const std::string& text) { std::ofstream(plan) << text; }
+
+  // The environment the stand-in reads, and where the build is.
+  std::string Environment(const std::string& extra = "") const {
+    return "ZORVIK_BUILD=" + ShellQuoted(build.string()) + " REAL_ZORVIK=" + ShellQuoted((kBuild / "zorvik").string()) +
+           " FLIGHTS_LOG=" + ShellQuoted(flights.string()) + " HOLD_DIR=" + ShellQuoted(hold.string()) + " " + extra + " ";
+  }
+
+  std::string BatchCommand(const std::string& parallel_options, const std::string& extra_environment = "") const {
+    return Environment(extra_environment) + ShellQuoted((kSource / "scripts" / "batch.sh").string()) + " " + ShellQuoted(plan.string()) + " " +
+           ShellQuoted(out.string()) + " " + parallel_options;
+  }
+
+  // Flies every row of the plan alone with the runner and the real zorvik, into `alone`.
+  void FlyRowsAlone(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      const CommandResult result = RunCommand("ZORVIK_BUILD=" + ShellQuoted(kBuild.string()) + " " +
+                                              ShellQuoted((kSource / "scripts" / "batch-row.sh").string()) + " " + ShellQuoted(plan.string()) +
+                                              " " + ShellQuoted(alone.string()) + " " + name);
+      ASSERT_EQ(result.status, 0) << result.output;
+    }
+  }
+
+  std::vector<std::string> Flights() const { return Lines(flights); }
+
+  TemporaryFolder work;
+  const fs::path build = work.path() / "build";
+  const fs::path plan = work.path() / "plans" / "plan.csv";
+  const fs::path out = work.path() / "out dir";  // a blank in the path, as people have
+  const fs::path alone = work.path() / "alone";
+  const fs::path flights = work.path() / "flights.log";
+  const fs::path hold = work.path() / "hold";
+};
+
+TEST_F(BatchScriptTest, RefusedPlanRunsNothing) {
+  fs::create_directories(plan.parent_path());
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"name,seed,frames\na,1,20\nb,99999999999,20\n", "plan.csv:3:3: seed: \"99999999999\""},
+      {"name,frames\na,20\na,30\n", "plan.csv:3:1: name: \"a\" is already the name of the row on line 2"},
+      {"name,frames,wind\na,20,3\n", "plan.csv:1:13: unknown column \"wind\""},
+      {"name,frames\na,20\nb,\"20\n", "plan.csv:3:3: the double quote that opens this cell is never closed"},
+  };
+  for (const auto& [text, message] : cases) {
+    WritePlan(text);
+    const CommandResult result = RunCommand(BatchCommand("-j 2"), seconds(120));
+    EXPECT_EQ(result.status, 2) << text << result.output;
+    EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
+    EXPECT_FALSE(fs::exists(out)) << text;
+    EXPECT_TRUE(Flights().empty()) << text;
+  }
+}
+
+TEST_F(BatchScriptTest, StoppedBatchResumesOnlyUnfinishedRowsAndEveryRowMatchesItsRowFlownAlone) {
+  fs::create_directories(plan.parent_path() / "keys");
+  std::ofstream(plan.parent_path() / "keys" / "turns.txt") << "0:.\n8:m\n12:.\n";
+  if (ZorvikTakesWorldOptions()) {
+    WritePlan(
+        "name,seed,trees,rocks,frames,keys,range_noise,dropout\n"
+        "first,1,,,24,,,\n"
+        "other-world,7,20,30,20,@keys/turns.txt,,\n"
+        "noisy,7,,,30,\"0:/,3:v,5:,,9:m\",0.05,0.1\n"
+        "today,,,,16,,,\n");
+  } else {
+    std::cerr << "zorvik does not take -seed, -trees, -rocks, -range-noise and -dropout yet: those cells are left empty\n";
+    WritePlan(
+        "name,seed,trees,rocks,frames,keys,range_noise,dropout\n"
+        "first,,,,24,,,\n"
+        "other-world,,,,20,@keys/turns.txt,,\n"
+        "noisy,,,,30,\"0:/,3:v,5:,,9:m\",,\n"
+        "today,,,,16,,,\n");
+  }
+
+  // Two at a time; "noisy" is held back until the others are done, then the batch is stopped.
+  const fs::path log = work.path() / "batch.txt";
+  const pid_t batch = StartCommand(BatchCommand("-j 2", "HOLD_ROW=noisy"), log);
+  const auto deadline = std::chrono::steady_clock::now() + seconds(180);
+  while (!(fs::exists(hold / "started") && Lines(out / "joblog.txt").size() == 4) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(fs::exists(hold / "started")) << ReadAll(log);
+  ASSERT_EQ(Lines(out / "joblog.txt").size(), 5u - 1u) << ReadAll(log);
+  kill(-batch, SIGTERM);
+  EXPECT_EQ(WaitCommand(batch, seconds(60)), 128 + SIGTERM) << ReadAll(log);
+  EXPECT_FALSE(fs::exists(out / "noisy"));
+  const std::vector<std::string> stopped = Lines(out / "summary.csv");
+  ASSERT_EQ(stopped.size(), 5u);
+  EXPECT_EQ(stopped[3].rfind("noisy,not run,", 0), 0u) << stopped[3];
+
+  // Called again, it flies only the row it did not finish.
+  fs::create_directory(hold / "go");
+  const CommandResult resumed = RunCommand(BatchCommand("-j 2", "HOLD_ROW=noisy"));
+  EXPECT_EQ(resumed.status, 0) << resumed.output;
+  EXPECT_NE(resumed.output.find("4 of 4 flights succeeded"), std::string::npos) << resumed.output;
+  const std::vector<std::string> flown = Flights();
+  EXPECT_EQ(Count(flown, "first"), 1);
+  EXPECT_EQ(Count(flown, "other-world"), 1);
+  EXPECT_EQ(Count(flown, "today"), 1);
+  EXPECT_EQ(Count(flown, "noisy"), 2);
+  EXPECT_FALSE(fs::exists(out / ".noisy.partial"));
+
+  const std::vector<std::string> summary = Lines(out / "summary.csv");
+  ASSERT_EQ(summary.size(), 5u);
+  for (size_t row = 1; row < summary.size(); ++row) EXPECT_NE(summary[row].find(",ok,0,"), std::string::npos) << summary[row];
+  if (fs::exists(kBuild / "zorvik-export")) {
+    EXPECT_TRUE(fs::exists(out / "flights.png"));
+    EXPECT_TRUE(fs::exists(out / "first" / "flight.png"));
+  }
+
+  // A third call has nothing left to fly.
+  const CommandResult again = RunCommand(BatchCommand("-j 2"));
+  EXPECT_EQ(again.status, 0) << again.output;
+  EXPECT_EQ(Flights().size(), flown.size());
+
+  FlyRowsAlone({"first", "other-world", "noisy", "today"});
+  for (const char* name : {"first", "other-world", "noisy", "today"}) ExpectSameFolder(out / name, alone / name);
+  EXPECT_NE(ReadAll(out / "first" / "data" / "movements.txt"), ReadAll(out / "today" / "data" / "movements.txt"));
+}
+
+TEST_F(BatchScriptTest, FailingRowDoesNotStopTheOthersAndIsFlownAgainWhenResumed) {
+  fs::create_directories(plan.parent_path());
+  WritePlan("name,frames\none,12\ntwo,12\nthree,12\n");
+  const CommandResult failed = RunCommand(BatchCommand("-j 1", "FAIL_ROW=two"));
+  EXPECT_EQ(failed.status, 1) << failed.output;
+  EXPECT_EQ(ReadAll(out / "two" / "exit-status.txt"), "zorvik 3\n");
+  EXPECT_EQ(ReadAll(out / "two" / "errors.txt"), "failing on purpose\n");
+  const std::vector<std::string> summary = Lines(out / "summary.csv");
+  ASSERT_EQ(summary.size(), 4u);
+  EXPECT_EQ(summary[1].rfind("one,ok,0,", 0), 0u) << summary[1];
+  EXPECT_EQ(summary[2].rfind("two,failed,3,", 0), 0u) << summary[2];
+  EXPECT_EQ(summary[3].rfind("three,ok,0,", 0), 0u) << summary[3];
+
+  // Resumed, only the failed row flies again; once it succeeds, the batch does.
+  const CommandResult resumed = RunCommand(BatchCommand("-j 1"));
+  EXPECT_EQ(resumed.status, 0) << resumed.output;
+  EXPECT_EQ(Flights(), (std::vector<std::string>{"one", "two", "three", "two"}));
+  EXPECT_EQ(ReadAll(out / "two" / "exit-status.txt").rfind("zorvik 0\n", 0), 0u);
+}
+
+TEST_F(BatchScriptTest, ChangedPlanIsRefusedForAnOutdirOfAnotherPlan) {
+  fs::create_directories(plan.parent_path());
+  WritePlan("name,frames\none,12\n");
+  ASSERT_EQ(RunCommand(BatchCommand("")).status, 0);
+  WritePlan("name,frames\none,13\n");
+  const CommandResult refused = RunCommand(BatchCommand(""));
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.output.find("holds the flights of another plan"), std::string::npos) << refused.output;
+  EXPECT_EQ(Flights().size(), 1u);
+}
+
+// An sshd of the test's own on 127.0.0.1, with a throw-away host key and login key.
+class LocalSshd {
+ public:
+  explicit LocalSshd(const fs::path& folder) : folder_(folder) {
+    if (geteuid() != 0 || !fs::exists("/usr/sbin/sshd")) {
+      why_not_ = "needs root and /usr/sbin/sshd";
+      return;
+    }
+    const std::string keys = "ssh-keygen -q -t ed25519 -N '' -f " + ShellQuoted((folder / "host_key").string()) +
+                             " && ssh-keygen -q -t ed25519 -N '' -f " + ShellQuoted((folder / "login_key").string()) + " && cp " +
+                             ShellQuoted((folder / "login_key.pub").string()) + " " + ShellQuoted((folder / "authorized_keys").string()) +
+                             " && mkdir -p /run/sshd";
+    if (RunCommand(keys, seconds(30)).status != 0) {
+      why_not_ = "cannot make keys";
+      return;
+    }
+    // A port of its own for each test process, away from the usual ones.
+    for (int attempt = 0; attempt < 5 && pid_ <= 0; ++attempt) {
+      port_ = 22000 + static_cast<int>((getpid() * 7 + attempt * 131) % 20000);
+      pid_ = StartCommand("exec /usr/sbin/sshd -D -e -f /dev/null -p " + std::to_string(port_) +
+                              " -o ListenAddress=127.0.0.1 -h " + ShellQuoted((folder / "host_key").string()) +
+                              " -o AuthorizedKeysFile=" + ShellQuoted((folder / "authorized_keys").string()) +
+                              " -o StrictModes=no -o PermitRootLogin=prohibit-password -o PasswordAuthentication=no"
+                              " -o KbdInteractiveAuthentication=no -o UsePAM=no -o PidFile=none",
+                          folder / "sshd.txt");
+      for (int wait = 0; wait < 100; ++wait) {
+        if (RunCommand(Login() + " true", seconds(10)).status == 0) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      Stop();
+    }
+    why_not_ = "sshd did not accept a login: " + ReadAll(folder / "sshd.txt");
+  }
+  ~LocalSshd() { Stop(); }
+  LocalSshd(const LocalSshd&) = delete;
+  LocalSshd& operator=(const LocalSshd&) = delete;
+
+  bool running() const { return pid_ > 0; }
+  const std::string& why_not() const { return why_not_; }
+  // The ssh command line, as GNU parallel's sshlogin takes it.
+  std::string Login() const {
+    return "ssh -p " + std::to_string(port_) + " -i " + ShellQuoted((folder_ / "login_key").string()) +
+           " -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o BatchMode=yes -o LogLevel=ERROR root@127.0.0.1";
+  }
+
+ private:
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGTERM);
+    WaitCommand(pid_, seconds(10));
+    pid_ = -1;
+  }
+  fs::path folder_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+  std::string why_not_;
+};
+
+TEST_F(BatchScriptTest, RowFliesOnAnotherMachineThroughSshLoginFile) {
+  LocalSshd sshd(work.path());
+  if (!sshd.running()) GTEST_SKIP() << "no sshd on 127.0.0.1: " << sshd.why_not();
+  fs::create_directories(plan.parent_path());
+  WritePlan("name,frames,keys\nremote,20,\"0:m,6:.\"\n");
+  std::ofstream(work.path() / "machines.txt") << "# the machine is this one, reached through ssh\n1/" << sshd.Login() << "\n";
+  // The other machine finds the build, the scripts and OUTDIR at the same paths: a shared folder.
+  const CommandResult result = RunCommand("ZORVIK_BUILD=" + ShellQuoted(kBuild.string()) + " " +
+                                          ShellQuoted((kSource / "scripts" / "batch.sh").string()) + " " + ShellQuoted(plan.string()) + " " +
+                                          ShellQuoted(out.string()) + " --sshloginfile " +
+                                          ShellQuoted((work.path() / "machines.txt").string()));
+  EXPECT_EQ(result.status, 0) << result.output;
+  const std::vector<std::string> log = Lines(out / "joblog.txt");
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_NE(log[1].find("root@127.0.0.1"), std::string::npos) << log[1];
+  FlyRowsAlone({"remote"});
+  ExpectSameFolder(out / "remote", alone / "remote");
+}
+
+}  // namespace

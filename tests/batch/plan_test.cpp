@@ -1,0 +1,186 @@
+// Plans as people write them: checked whole, faults reported where they are, rows turned into
+// zorvik's options.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "batch/batch_constants.h"
+#include "batch/csv.h"
+#include "batch/plan.h"
+#include "batch/row_arguments.h"
+#include "tests/batch/temporary_folder.h"
+
+namespace fs = std::filesystem;
+using namespace batch;
+
+namespace {
+
+const std::string kHeader = "name,seed,trees,rocks,frames,keys,range_noise,dropout\n";
+
+struct BadPlan {
+  const char* what;
+  std::string text;
+  int line;
+  int column;
+  const char* message;  // a part of the message
+};
+
+class PlanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(folder.path() / "keys");
+    std::ofstream(folder.path() / "keys" / "weave.txt") << "0:/\n3:v\r\n\n5:,\n";
+    std::ofstream(folder.path() / "keys" / "typo.txt") << "0:/\n3v\n";
+    std::ofstream(folder.path() / "keys" / "empty.txt") << "\n";
+  }
+  bool Check(Plan* plan, std::vector<PlanError>* errors, const std::string& text) {
+    return CheckPlan(plan, errors, text, folder.path());
+  }
+  TemporaryFolder folder;
+};
+
+TEST_F(PlanTest, BadPlansAreRefusedWithTheirLineAndColumn) {
+  const std::vector<BadPlan> cases = {
+      {"empty file", "", 1, 1, "the plan is empty"},
+      {"header only", kHeader, 1, 1, "no rows"},
+      {"unknown column", "name,seed,wind\na,1,2\n", 1, 11, "unknown column \"wind\""},
+      {"column twice", "name,seed,seed\na,1,2\n", 1, 11, "column \"seed\" appears twice"},
+      {"no name column", "seed,frames\n1,2\n", 1, 1, "no name column"},
+      {"too many cells", "name,seed\na,1,2\n", 2, 5, "the row has 3 cells; the header has 2"},
+      {"too few cells", "name,seed,frames\na,1\n", 2, 3, "the row has 2 cells; the header has 3"},
+      {"empty line between rows", "name,seed\na,1\n\nb,2\n", 3, 1, "empty line"},
+      {"quote never closed", "name,keys\na,0:.\nb,\"0:.,\n5:m\n", 3, 3, "never closed"},
+      {"quote inside a bare cell", "name,keys\nab\"c,0:.\n", 2, 3, "a double quote inside a cell"},
+      {"text after the closing quote", "name,keys\n\"a\"b,0:.\n", 2, 4, "after the closing double quote"},
+      {"carriage return alone", "name,seed\ra,1\n", 1, 10, "carriage return"},
+      {"empty name", "name,seed\n,1\n", 2, 1, "name: empty"},
+      {"name that climbs out of OUTDIR", "name,seed\n../up,1\n", 2, 1, "not a safe folder name"},
+      {"name with a dot", "name,seed\nsummary.csv,1\n", 2, 1, "not a safe folder name"},
+      {"name with a blank", "name,seed\n\"a b\",1\n", 2, 1, "not a safe folder name"},
+      {"name that looks like an option", "name,seed\n-j,1\n", 2, 1, "not a safe folder name"},
+      {"name too long", "name\n" + std::string(kMaxNameLength + 1, 'a') + "\n", 2, 1, "longer than"},
+      {"same name twice", "name,seed\na,1\nb,2\na,3\n", 4, 1, "already the name of the row on line 2"},
+      {"names that differ in case only", "name,seed\nRow,1\nrow,2\n", 3, 1, "already the name of the row on line 2"},
+      {"seed past 32 bits", "name,seed\na,4294967296\n", 2, 3, "seed: \"4294967296\" is not a whole number from 0 to 4294967295"},
+      {"negative seed", "name,seed\na,-1\n", 2, 3, "seed: \"-1\""},
+      {"seed with a fraction", "name,seed\na,1.5\n", 2, 3, "seed: \"1.5\""},
+      {"seed with a blank", "name,seed\na, 1\n", 2, 3, "seed: \" 1\""},
+      {"more trees than vertices", "name,trees\na,1090\n", 2, 3, "trees: \"1090\" is not a whole number from 0 to 1089"},
+      {"trees and rocks that do not fit", "name,trees,rocks\na,1000,100\n", 2, 8, "rocks: 1000 trees and 100 rocks need 1100 terrain vertices"},
+      {"trees that do not fit beside the default rocks", "name,trees,rocks\na,1000,\n", 2, 3, "trees: 1000 trees and 150 rocks need 1150"},
+      {"no frames", "name,frames\na,0\n", 2, 3, "frames: \"0\" is not a whole number of frames, 1 or more"},
+      {"frames not a number", "name,frames\na,ten\n", 2, 3, "frames: \"ten\""},
+      {"keys file missing", "name,keys\na,@keys/gone.txt\n", 2, 3, "keys: the keys file"},
+      {"keys with no file after @", "name,keys\na,@\n", 2, 3, "no file named after '@'"},
+      {"malformed inline keys", "name,seed,keys\na,1,\"0:.,5\"\n", 2, 5, "keys: entry 2 (at character 6): expected ':'"},
+      {"malformed keys file", "name,keys\na,@keys/typo.txt\n", 2, 3, "typo.txt\": entry 2 (at character 6): expected ':'"},
+      {"keys file without entries", "name,keys\na,@keys/empty.txt\n", 2, 3, "no FRAME:KEY entries"},
+      {"key that is not printable", "name,keys\na,\"0:\t\"\n", 2, 3, "printable character"},
+      {"negative noise", "name,range_noise\na,-0.1\n", 2, 3, "range_noise: \"-0.1\" is not a decimal number, 0 or more"},
+      {"noise as not-a-number", "name,range_noise\na,nan\n", 2, 3, "range_noise: \"nan\""},
+      {"noise with an exponent", "name,range_noise\na,1e-3\n", 2, 3, "range_noise: \"1e-3\""},
+      {"dropout of one", "name,dropout\na,1\n", 2, 3, "dropout: \"1\" is not a probability"},
+      {"dropout above one", "name,dropout\na,1.5\n", 2, 3, "dropout: \"1.5\""},
+      {"dropout a bare point", "name,dropout\na,.\n", 2, 3, "dropout: \".\""},
+  };
+  for (const BadPlan& bad : cases) {
+    Plan plan;
+    std::vector<PlanError> errors;
+    EXPECT_FALSE(Check(&plan, &errors, bad.text)) << bad.what;
+    ASSERT_FALSE(errors.empty()) << bad.what;
+    EXPECT_EQ(errors[0].line, bad.line) << bad.what;
+    EXPECT_EQ(errors[0].column, bad.column) << bad.what;
+    EXPECT_NE(errors[0].message.find(bad.message), std::string::npos) << bad.what << ": " << errors[0].message;
+  }
+}
+
+TEST_F(PlanTest, EveryFaultOfAPlanIsReportedInOrder) {
+  Plan plan;
+  std::vector<PlanError> errors;
+  ASSERT_FALSE(Check(&plan, &errors, kHeader + "a,x,,,,,,\nb,1,,,0,,,2\n"));
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_EQ(errors[0].line, 2);
+  EXPECT_EQ(errors[1].line, 3);
+  EXPECT_EQ(errors[1].column, 7);
+  EXPECT_EQ(errors[2].column, 11);
+}
+
+TEST_F(PlanTest, QuotedCellsHoldCommasQuotesAndLineBreaks) {
+  // A spreadsheet's export: byte order mark, CRLF, quotes around cells that need them.
+  const std::string text =
+      "\xEF\xBB\xBFname,keys,seed\r\n"
+      "\"weave\",\"0:/,5:,,9:m\r\n12:\"\"\",7\r\n"
+      "plain,,\r\n"
+      "late,\"0:.\",x\r\n";
+  Plan plan;
+  std::vector<PlanError> errors;
+  ASSERT_FALSE(Check(&plan, &errors, text));
+  // The line breaks inside the quoted cell count: the bad seed is on line 5.
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].line, 5);
+  EXPECT_EQ(errors[0].column, 12);
+
+  ASSERT_TRUE(Check(&plan, &errors, text.substr(0, text.rfind("late"))));
+  ASSERT_EQ(plan.rows.size(), 2u);
+  EXPECT_EQ(plan.rows[0].name, "weave");
+  EXPECT_EQ(plan.rows[0].line, 2);
+  EXPECT_EQ(plan.rows[1].line, 4);
+  const std::vector<std::string> expected = {"-nographics", "-frames", "120", "-keys", "0:/,5:,,9:m\r\n12:\"", "-seed", "7"};
+  EXPECT_EQ(ZorvikArguments(plan.rows[0]), expected);
+}
+
+TEST_F(PlanTest, EmptyCellsFlyRunShsScriptedFlightWithZorviksOwnDefaults) {
+  Plan plan;
+  std::vector<PlanError> errors;
+  ASSERT_TRUE(Check(&plan, &errors, kHeader + "first,,,,,,,\n"));
+  const std::vector<std::string> expected = {"-nographics", "-frames", "120", "-keys", std::string(kDefaultKeys)};
+  EXPECT_EQ(ZorvikArguments(plan.rows[0]), expected);
+
+  // The defaults are the flight that scripts/run.sh flies without a display.
+  std::ifstream run_sh(fs::path(ZORVIK_SOURCE_DIR) / "scripts" / "run.sh");
+  std::stringstream script;
+  script << run_sh.rdbuf();
+  EXPECT_NE(script.str().find("flight=\"" + std::string(kDefaultKeys) + "\""), std::string::npos);
+  EXPECT_NE(script.str().find("-frames " + std::to_string(kDefaultFrames) + " "), std::string::npos);
+}
+
+TEST_F(PlanTest, EveryColumnBecomesItsOptionInAnyOrder) {
+  Plan plan;
+  std::vector<PlanError> errors;
+  ASSERT_TRUE(Check(&plan, &errors, "dropout,range_noise,keys,frames,rocks,trees,seed,name\n0.25,.5,0:c,007,0,1089,4294967295,all\n"));
+  const std::vector<std::string> expected = {"-nographics", "-frames", "7",  "-keys",  "0:c",   "-seed", "4294967295",
+                                             "-trees",      "1089",    "-rocks", "0", "-range-noise", ".5", "-dropout", "0.25"};
+  EXPECT_EQ(ZorvikArguments(plan.rows[0]), expected);
+}
+
+TEST_F(PlanTest, KeysFilesAreReadFromThePlansFolderAndTheWrittenPlanFliesTheSame) {
+  Plan plan;
+  std::vector<PlanError> errors;
+  ASSERT_TRUE(Check(&plan, &errors, kHeader + "a,3,,,40,@keys/weave.txt,0.1,\nb,,5,6,,\"0:.,1:\"\"\",,0\n"));
+  EXPECT_EQ(ZorvikArguments(plan.rows[0])[4], "0:/\n3:v\r\n\n5:,\n");
+
+  // Written out and read back from another folder, the plan gives the same options.
+  TemporaryFolder elsewhere;
+  Plan copy;
+  ASSERT_TRUE(CheckPlan(&copy, &errors, PlanCsv(plan), elsewhere.path())) << errors[0].message;
+  ASSERT_EQ(copy.rows.size(), plan.rows.size());
+  for (size_t r = 0; r < plan.rows.size(); ++r) EXPECT_EQ(ZorvikArguments(copy.rows[r]), ZorvikArguments(plan.rows[r]));
+}
+
+TEST(CsvTest, FieldsReadBackAsWritten) {
+  const std::vector<std::string> values = {"", "plain", "a,b", "say \"hi\"", "two\nlines", "cr\r\nlf", " padded ", "\"", ","};
+  std::string line;
+  for (size_t i = 0; i < values.size(); ++i) line += (i == 0 ? "" : ",") + CsvField(values[i]);
+  std::vector<CsvRecord> records;
+  CsvError error;
+  ASSERT_TRUE(ReadCsv(&records, &error, line + "\r\n"));
+  ASSERT_EQ(records.size(), 1u);
+  ASSERT_EQ(records[0].cells.size(), values.size());
+  for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(records[0].cells[i].text, values[i]);
+}
+
+}  // namespace
