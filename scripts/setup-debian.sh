@@ -11,8 +11,21 @@ packages=(
   python3 python3-numpy python3-open3d # independent readers of the exported point clouds and meshes
   pcl-tools                            # PCL's command-line tools, another reader of the PLY files
   parallel                             # many flights at once
+  nlohmann-json3-dev                   # the export tool reads run.json
   openssh-server openssh-client        # a local ssh login for the batch runner's remote-host route
 )
+# The export tests' independent LAS reader, from the npm registry at the version the lock file
+# pins (node and npm come with the machine, not from Debian). Done before the package check, which
+# ends the script early when every Debian package is present.
+export_readers="$(cd "$(dirname "$0")/.." && pwd)/tests/export"
+wanted="$(node -p "require('$export_readers/package.json').dependencies.copc")"
+installed="$(node -p "require('$export_readers/node_modules/copc/package.json').version" 2>/dev/null || true)"
+if [ "$installed" = "$wanted" ]; then
+  echo "setup: export test readers present"
+else
+  npm ci --prefix "$export_readers" --no-audit --no-fund
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

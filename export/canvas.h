@@ -1,0 +1,35 @@
+// A small software rasteriser for flight.png: an RGB image with the few shapes the picture needs,
+// text from stb's easy font (a packaged bitmap-like font made of quads), and PNG output through
+// stb's image writer. No display and no OpenGL.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "export/output_file.h"
+
+struct Colour {
+  uint8_t r, g, b;
+};
+
+struct Canvas {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;  // row after row from the top, three bytes a pixel
+};
+
+Canvas MakeCanvas(int width, int height, Colour background);
+// Mixes `colour` into the pixel with weight `alpha` (0 to 1); pixels outside are ignored.
+void BlendPixel(Canvas* canvas, int x, int y, Colour colour, double alpha);
+inline void SetPixel(Canvas* canvas, int x, int y, Colour colour) { BlendPixel(canvas, x, y, colour, 1.0); }
+void FillRect(Canvas* canvas, int x0, int y0, int x1, int y1, Colour colour);  // [x0, x1) x [y0, y1)
+void FillDisc(Canvas* canvas, double cx, double cy, double radius, Colour colour, double alpha = 1.0);
+// The points within `radius` of the segment (x0, y0)-(x1, y1), antialiased at the edge.
+void FillCapsule(Canvas* canvas, double x0, double y0, double x1, double y1, double radius, Colour colour,
+                 double alpha = 1.0);
+void DrawLine(Canvas* canvas, double x0, double y0, double x1, double y1, double width, Colour colour);
+// Text with its top left corner at (x, y), each font pixel drawn as scale x scale pixels.
+void DrawText(Canvas* canvas, int x, int y, const std::string& text, Colour colour, int scale);
+int TextWidth(const std::string& text, int scale);
+// Encodes the canvas as PNG into `file`.
+void WritePng(OutputFile* file, const Canvas& canvas);

@@ -1,0 +1,109 @@
+#include "export/ply_writer.h"
+
+#include <bit>
+#include <cstring>
+#include <string>
+
+static_assert(std::endian::native == std::endian::little, "the PLY files are written as the machine holds numbers");
+
+namespace {
+
+const char* const kFrameComments =
+    "comment frame: zorvik world coordinates, right-handed, +z up, terrain over [-50, 50] x [-50, 50]\n"
+    "comment units: world length units; angles in radians\n";
+
+template <class T>
+char* Put(char* at, T value) {
+  std::memcpy(at, &value, sizeof value);
+  return at + sizeof value;
+}
+
+}  // namespace
+
+void WritePointsPly(OutputFile* file, const Run& run, const FanAngles& fan, const Selection& selection,
+                    Progress* progress) {
+  std::size_t count = 0;
+  ForEachPoint(run, fan, selection, [&](const ExportPoint&) { ++count; }, [](std::size_t) {});
+  std::string header =
+      "ply\n"
+      "format binary_little_endian 1.0\n"
+      "comment zorvik-export: one vertex per laser return\n";
+  header += kFrameComments;
+  header +=
+      "comment time: the logged step counter (there is no clock); azimuth_index 0-71 and elevation_index 0-35 "
+      "name the ray (5 degrees apart, from the heading and from straight down)\n"
+      "comment range: distance from the helicopter's centre; category: 4 terrain, 8 trunk, 16 canopy, 32 rock, "
+      "0 nothing hit; object_id: the logs' geom identifier, 0 for nothing\n"
+      "element vertex " + std::to_string(count) + "\n"
+      "property double x\n"
+      "property double y\n"
+      "property double z\n"
+      "property int time\n"
+      "property uchar azimuth_index\n"
+      "property uchar elevation_index\n"
+      "property double range\n"
+      "property uchar category\n"
+      "property int object_id\n"
+      "end_header\n";
+  Append(file, header);
+  const std::size_t steps = std::max<std::size_t>(SelectedStepCount(run, selection), 1);
+  ForEachPoint(
+      run, fan, selection,
+      [&](const ExportPoint& p) {
+        char record[3 * 8 + 4 + 1 + 1 + 8 + 1 + 4];
+        char* at = record;
+        at = Put(at, p.x);
+        at = Put(at, p.y);
+        at = Put(at, p.z);
+        at = Put(at, p.time);
+        at = Put(at, p.azimuth_index);
+        at = Put(at, p.elevation_index);
+        at = Put(at, p.range);
+        at = Put(at, p.category);
+        at = Put(at, p.object_id);
+        Append(file, record, sizeof record);
+      },
+      [&](std::size_t done) {
+        if ((done & 31) == 0) ShowProgress(progress, "writing points.ply", static_cast<double>(done) / steps);
+      });
+  EndProgress(progress);
+}
+
+void WriteWorldPly(OutputFile* file, const WorldMesh& mesh) {
+  std::string header =
+      "ply\n"
+      "format binary_little_endian 1.0\n"
+      "comment zorvik-export: the run's world as one triangle mesh (terrain, trunks, canopies, rocks)\n";
+  header += kFrameComments;
+  header +=
+      "comment capsules tessellated with every vertex on the true surface; no point of the mesh lies farther "
+      "than 1% of its capsule's radius from it; the terrain is exact\n"
+      "comment category: 4 terrain, 8 trunk, 16 canopy, 32 rock; object_id: the logs' geom identifier\n"
+      "element vertex " + std::to_string(mesh.vertices.size()) + "\n"
+      "property double x\n"
+      "property double y\n"
+      "property double z\n"
+      "element face " + std::to_string(mesh.faces.size()) + "\n"
+      "property list uchar int vertex_indices\n"
+      "property uchar category\n"
+      "property int object_id\n"
+      "end_header\n";
+  Append(file, header);
+  for (const MeshVertex& v : mesh.vertices) {
+    char record[24];
+    char* at = Put(record, v.x);
+    at = Put(at, v.y);
+    Put(at, v.z);
+    Append(file, record, sizeof record);
+  }
+  for (const MeshFace& f : mesh.faces) {
+    char record[1 + 12 + 1 + 4];
+    char* at = Put(record, static_cast<uint8_t>(3));
+    at = Put(at, f.a);
+    at = Put(at, f.b);
+    at = Put(at, f.c);
+    at = Put(at, f.category);
+    Put(at, f.object_id);
+    Append(file, record, sizeof record);
+  }
+}

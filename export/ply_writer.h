@@ -1,0 +1,14 @@
+// Binary little-endian PLY: points.ply (one vertex per point with its ray, range, category and
+// identifier) and world.ply (the ground-truth mesh with a category and identifier per face).
+#pragma once
+
+#include "export/fan_angles.h"
+#include "export/output_file.h"
+#include "export/points.h"
+#include "export/progress.h"
+#include "export/run.h"
+#include "export/world_mesh.h"
+
+void WritePointsPly(OutputFile* file, const Run& run, const FanAngles& fan, const Selection& selection,
+                    Progress* progress);
+void WriteWorldPly(OutputFile* file, const WorldMesh& mesh);

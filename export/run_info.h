@@ -1,0 +1,11 @@
+// run.json, which zorvik writes beside the world files: how the run's world was made.
+#pragma once
+
+#include <filesystem>
+
+#include "export/run.h"
+
+// Reads run_dir/run.json when it exists: `seed` (null or 0 .. 2^32 - 1), `trees` and `rocks`
+// (whole numbers from 0); other members are not the exporter's business. Without the file, or
+// without one of the three members, the run is taken to be one of zorvik's default world.
+RunInfo ReadRunInfo(const std::filesystem::path& run_dir);

@@ -1,0 +1,236 @@
+#include "export/run_reader.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "export/export_constants.h"
+#include "export/input_error.h"
+#include "export/run_info.h"
+#include "export/text_fields.h"
+
+namespace {
+
+// x of row k and y of column k of the terrain grid: (100 k) div 32 - 50.
+double GridCoordinate(int k) { return static_cast<double>(100 * k / 32 - 50); }
+
+// Lines of a world file, each with `count` fields; a file of the wrong length is refused.
+template <class ReadLine>
+void ReadWorldFile(const std::filesystem::path& run_dir, const std::string& name, std::size_t lines,
+                   const std::string& why_that_many, ReadLine&& read_line) {
+  const TextFile file = ReadTextFile(run_dir, name);
+  LineCursor cursor{&file};
+  std::string_view line;
+  bool complete = false;
+  std::size_t seen = 0;
+  while (NextLine(&cursor, &line, &complete)) {
+    if (seen == lines) FailLine(file, cursor.number, "one line too many: " + why_that_many);
+    read_line(file, cursor.number, line);
+    ++seen;
+  }
+  if (seen != lines)
+    throw ExportError(name + ": " + std::to_string(seen) + " lines where " + std::to_string(lines) +
+                      " were expected (" + why_that_many + ")");
+}
+
+const char* const kTerrainFields[] = {"x", "y", "height"};
+const char* const kTreeFields[] = {"x", "y", "z", "trunk diameter", "trunk identifier"};
+const char* const kRockFields[] = {"x", "y", "z", "diameter", "length", "theta", "phi", "rock identifier"};
+const char* const kMovementFields[] = {"time", "forward", "left", "up", "heading change", "x", "y", "z", "heading"};
+const char* const kScanFields[] = {"time", "azimuth", "elevation", "range", "category", "identifier"};
+
+// What each identifier stands for, by the category bits a ray that hits it logs (0: nothing).
+struct IdentifierKinds {
+  std::vector<uint8_t> kind;
+};
+
+void Claim(IdentifierKinds* kinds, const FieldReader& reader, int field, int32_t id, uint8_t kind) {
+  // Identifiers are numbered from 1 in creation order; a bound keeps a broken file from making a
+  // huge table.
+  constexpr int32_t kLargest = 1 << 20;
+  if (id < 2 || id > kLargest)
+    FailField(reader, field, std::to_string(id) + " is not a world object's identifier (2 to " +
+                                 std::to_string(kLargest) + ")");
+  if (static_cast<std::size_t>(id) >= kinds->kind.size()) kinds->kind.resize(static_cast<std::size_t>(id) + 1, 0);
+  if (kinds->kind[id] != 0) FailField(reader, field, "identifier " + std::to_string(id) + " is used twice");
+  kinds->kind[id] = kind;
+}
+
+void ReadWorld(const std::filesystem::path& run_dir, Run* run, IdentifierKinds* kinds) {
+  const std::string counts = run->info.present ? "as run.json says" : "zorvik's default world, as there is no run.json";
+  run->terrain.reserve(kGridSize * kGridSize);
+  ReadWorldFile(run_dir, "terrain.txt", kGridSize * kGridSize, "one per vertex of the 33 x 33 grid",
+                [&](const TextFile& file, long number, std::string_view line) {
+                  FieldReader r = StartFields(file, number, line, kTerrainFields, 3, ' ');
+                  TerrainVertex v{ReadReal(&r), ReadReal(&r), ReadReal(&r)};
+                  EndFields(r);
+                  const int k = static_cast<int>(run->terrain.size());
+                  if (v.x != GridCoordinate(k / kGridSize))
+                    FailField(r, 1, "the vertex of row " + std::to_string(k / kGridSize) + " has x " +
+                                        std::to_string(static_cast<int>(GridCoordinate(k / kGridSize))));
+                  if (v.y != GridCoordinate(k % kGridSize))
+                    FailField(r, 2, "the vertex of column " + std::to_string(k % kGridSize) + " has y " +
+                                        std::to_string(static_cast<int>(GridCoordinate(k % kGridSize))));
+                  run->terrain.push_back(v);
+                });
+  kinds->kind.assign(2, 0);
+  kinds->kind[1] = kTerrainCategory;  // the terrain is always the first geom made
+  ReadWorldFile(run_dir, "trees.txt", static_cast<std::size_t>(run->info.trees),
+                std::to_string(run->info.trees) + " trees, " + counts,
+                [&](const TextFile& file, long number, std::string_view line) {
+                  FieldReader r = StartFields(file, number, line, kTreeFields, 5, ' ');
+                  TreeLine t{ReadReal(&r), ReadReal(&r), ReadReal(&r), ReadReal(&r), ReadInt(&r)};
+                  EndFields(r);
+                  if (!(t.trunkwidth > 0)) FailField(r, 4, "a trunk needs a positive diameter");
+                  Claim(kinds, r, 5, t.id, kTrunkCategory);
+                  // A tree's canopy is the geom made right after its trunk.
+                  Claim(kinds, r, 5, t.id + 1, kCanopyCategory);
+                  run->trees.push_back(t);
+                });
+  ReadWorldFile(run_dir, "rocks.txt", static_cast<std::size_t>(run->info.rocks),
+                std::to_string(run->info.rocks) + " rocks, " + counts,
+                [&](const TextFile& file, long number, std::string_view line) {
+                  FieldReader r = StartFields(file, number, line, kRockFields, 8, ' ');
+                  RockLine k{ReadReal(&r), ReadReal(&r), ReadReal(&r), ReadReal(&r),
+                             ReadReal(&r), ReadReal(&r), ReadReal(&r), ReadInt(&r)};
+                  EndFields(r);
+                  if (!(k.width > 0)) FailField(r, 4, "a rock needs a positive diameter");
+                  if (!(k.length >= k.width)) FailField(r, 5, "a rock is at least as long as it is wide");
+                  Claim(kinds, r, 8, k.id, kRockCategory);
+                  run->rocks.push_back(k);
+                });
+}
+
+std::vector<Pose> ReadMovements(const std::filesystem::path& run_dir, Run* run) {
+  const TextFile file = ReadTextFile(run_dir, "data/movements.txt");
+  std::vector<Pose> poses;
+  poses.reserve(file.text.size() / 80 + 1);
+  LineCursor cursor{&file};
+  std::string_view line;
+  bool complete = false;
+  while (NextLine(&cursor, &line, &complete)) {
+    if (!complete) {
+      run->warnings.push_back(file.name + " ends inside line " + std::to_string(cursor.number) +
+                              " (the run was cut short): that line is left out");
+      break;
+    }
+    FieldReader r = StartFields(file, cursor.number, line, kMovementFields, 9, '\t');
+    Pose p{};
+    p.time = ReadInt(&r);
+    if (p.time != static_cast<int32_t>(poses.size()))
+      FailField(r, 1, "time " + std::to_string(p.time) + " where " + std::to_string(poses.size()) +
+                          " comes next (times run 0, 1, 2, ... one line each)");
+    p.forward = ReadReal(&r);
+    p.left = ReadReal(&r);
+    p.up = ReadReal(&r);
+    p.turn = ReadReal(&r);
+    p.x = ReadReal(&r);
+    p.y = ReadReal(&r);
+    p.z = ReadReal(&r);
+    p.heading = ReadReal(&r);
+    EndFields(r);
+    poses.push_back(p);
+  }
+  return poses;
+}
+
+// Reads the scan lines of whole steps; returns how many whole steps there are.
+std::size_t ReadScans(const std::filesystem::path& run_dir, const FanAngles& fan, const IdentifierKinds& kinds,
+                      Run* run, Progress* progress) {
+  const TextFile file = ReadTextFile(run_dir, "data/lasercasts.txt");
+  run->returns.reserve(file.text.size() / 40 + kRaysPerStep);
+  LineCursor cursor{&file};
+  std::string_view line;
+  bool complete = false;
+  int32_t step = 0;
+  int ray = 0;  // scan lines of `step` read so far
+  const std::size_t kinds_size = kinds.kind.size();
+  while (NextLine(&cursor, &line, &complete)) {
+    if (!complete) {
+      run->warnings.push_back(file.name + " ends inside line " + std::to_string(cursor.number) +
+                              " (the run was cut short): that line is left out");
+      break;
+    }
+    FieldReader r = StartFields(file, cursor.number, line, kScanFields, 6, '\t');
+    const int32_t time = ReadInt(&r);
+    if (time != step) {
+      if (ray > 0 && time == step + 1)
+        FailField(r, 1, "time " + std::to_string(time) + " begins after only " + std::to_string(ray) + " of the " +
+                            std::to_string(kRaysPerStep) + " scan lines of time " + std::to_string(step));
+      FailField(r, 1, "time " + std::to_string(time) + " where time " + std::to_string(step) +
+                          (ray > 0 ? " continues" : " comes next") + " (scan lines out of order)");
+    }
+    const double azimuth = ReadReal(&r);
+    if (std::fabs(azimuth - fan.azimuth[ray]) > 1.5e-6)
+      FailField(r, 2, "azimuth " + std::to_string(azimuth) + " where scan line " +
+                          std::to_string(ray + 1) + " of a step (azimuth index " + std::to_string(ray / kElevationCount) +
+                          ") has " + std::to_string(fan.azimuth[ray]));
+    const double elevation = ReadReal(&r);
+    if (std::fabs(elevation - fan.elevation[ray]) > 1.5e-6)
+      FailField(r, 3, "elevation " + std::to_string(elevation) + " where scan line " + std::to_string(ray + 1) +
+                          " of a step (elevation index " + std::to_string(ray % kElevationCount) + ") has " +
+                          std::to_string(fan.elevation[ray]));
+    ScanReturn s{};
+    s.range = ReadReal(&r);
+    if (!(s.range >= 0 && s.range <= kRayLength)) FailField(r, 4, "a range lies between 0 and 16");
+    const int32_t category = ReadInt(&r);
+    s.object_id = ReadInt(&r);
+    EndFields(r);
+    if (category != kMissCategory && category != kTerrainCategory && category != kTrunkCategory &&
+        category != kCanopyCategory && category != kRockCategory)
+      FailField(r, 5, std::to_string(category) + " is not a category (0, 4, 8, 16 or 32)");
+    s.category = static_cast<uint8_t>(category);
+    if (category == kMissCategory) {
+      if (s.object_id != 0) FailField(r, 6, "a ray that hit nothing has identifier 0");
+    } else if (s.object_id < 0 || static_cast<std::size_t>(s.object_id) >= kinds_size ||
+               kinds.kind[s.object_id] != category) {
+      const char* what = category == kTerrainCategory  ? "the terrain's identifier (1)"
+                         : category == kTrunkCategory  ? "a trunk's identifier in trees.txt"
+                         : category == kCanopyCategory ? "a canopy's identifier (a trunk's in trees.txt + 1)"
+                                                       : "a rock's identifier in rocks.txt";
+      FailField(r, 6, std::to_string(s.object_id) + " is not " + what + ", as category " + std::to_string(category) +
+                          " needs");
+    }
+    run->returns.push_back(s);
+    if (++ray == kRaysPerStep) {
+      ray = 0;
+      ++step;
+      if ((step & 63) == 0)
+        ShowProgress(progress, "reading the scan log", static_cast<double>(cursor.next) / file.text.size());
+    }
+  }
+  if (ray > 0) {
+    run->warnings.push_back(file.name + " ends inside time " + std::to_string(step) + " (" + std::to_string(ray) +
+                            " of its " + std::to_string(kRaysPerStep) +
+                            " scan lines): the run was cut short, that step is left out");
+    run->returns.resize(static_cast<std::size_t>(step) * kRaysPerStep);
+  }
+  return static_cast<std::size_t>(step);
+}
+
+}  // namespace
+
+Run ReadRun(const std::filesystem::path& run_dir, const FanAngles& fan, Progress* progress) {
+  Run run;
+  run.info = ReadRunInfo(run_dir);
+  IdentifierKinds kinds;
+  ReadWorld(run_dir, &run, &kinds);
+  run.poses = ReadMovements(run_dir, &run);
+  const std::size_t scan_steps = ReadScans(run_dir, fan, kinds, &run, progress);
+  EndProgress(progress);
+  // A cut run may have lost the unwritten tail of either log: keep the steps both logs hold whole.
+  if (run.poses.size() > scan_steps) {
+    run.warnings.push_back("data/movements.txt has " + std::to_string(run.poses.size()) + " steps and " +
+                           "data/lasercasts.txt " + std::to_string(scan_steps) +
+                           " whole steps: the run was cut short, the steps from time " + std::to_string(scan_steps) +
+                           " on are left out");
+    run.poses.resize(scan_steps);
+  } else if (scan_steps > run.poses.size()) {
+    run.warnings.push_back("data/lasercasts.txt has " + std::to_string(scan_steps) + " whole steps and " +
+                           "data/movements.txt " + std::to_string(run.poses.size()) +
+                           ": the run was cut short, the steps from time " + std::to_string(run.poses.size()) +
+                           " on are left out");
+    run.returns.resize(run.poses.size() * kRaysPerStep);
+  }
+  return run;
+}

@@ -1,0 +1,51 @@
+// world.ply's ground truth: the terrain's triangles as they are, and every trunk, canopy and rock
+// capsule tessellated from the same parameters as its collision geom.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "export/run.h"
+
+struct MeshVertex {
+  double x, y, z;
+};
+
+struct MeshFace {
+  int32_t a, b, c;     // counter-clockwise seen from outside
+  uint8_t category;    // 4 terrain, 8 trunk, 16 canopy, 32 rock: what a ray hitting it logs
+  int32_t object_id;   // the identifier the logs give the object
+};
+
+struct WorldMesh {
+  std::vector<MeshVertex> vertices;
+  std::vector<MeshFace> faces;
+};
+
+// What no world file holds: a tree's trunk height and its canopy's size, from the rebuilt world.
+struct TreeShape {
+  double trunkheight;   // the trunk reaches from 1.5 below its vertex to trunkheight - 0.5 above it
+  double canopywidth;   // canopy diameter
+  double canopyheight;  // canopy extent from tip to tip
+};
+
+// A capsule: the points within `radius` of the segment of length `length` centred on `centre`
+// along the unit vector `axis`.
+struct Capsule {
+  double centre[3];
+  double axis[3];
+  double radius;
+  double length;  // of the straight part between the two hemispherical caps
+};
+
+Capsule TrunkCapsule(const TreeLine& tree, const TreeShape& shape);
+Capsule CanopyCapsule(const TreeLine& tree, const TreeShape& shape);
+Capsule RockCapsule(const RockLine& rock);
+
+// Adds a capsule's triangles: kCapsuleSegments around the axis, kCapsuleCapRings per cap, every
+// vertex on the true surface.
+void AddCapsule(WorldMesh* mesh, const Capsule& capsule, uint8_t category, int32_t object_id);
+
+// The whole world: terrain first (its 1089 vertices in the terrain file's order), then each tree's
+// trunk and canopy, then each rock. `shapes` has one entry per tree.
+WorldMesh MakeWorldMesh(const Run& run, const std::vector<TreeShape>& shapes);

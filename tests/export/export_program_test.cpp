@@ -1,0 +1,372 @@
+// zorvik-export as users run it, on real flights of the real zorvik and on their logs spoiled by
+// hand: what it writes, what it refuses (with the file, line and field named), what it leaves
+// behind when it fails (nothing), and how it exports a run cut short.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every child runs under a time limit, so a fault fails the test instead of hanging it.
+const char* kTimeout = "/usr/bin/timeout";
+const char* kSeconds = "120";
+const char* kFlight = "0:/,3:v,5:/,15:,,20:/,40:m,45:/";
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+void WriteAll(const fs::path& file, const std::string& text) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+struct Folder {
+  Folder() {
+    static std::atomic<int> counter{0};
+    path = fs::temp_directory_path() / ("zorvik-export-test-" + std::to_string(getpid()) + "-" +
+                                        std::to_string(counter++));
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~Folder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  fs::path path;
+};
+
+ChildResult RunLimited(std::vector<std::string> args, const fs::path& cwd = fs::current_path()) {
+  args.insert(args.begin(), {kTimeout, kSeconds});
+  const fs::path previous = fs::current_path();
+  fs::current_path(cwd);
+  ChildResult result = RunChild(args, {"DISPLAY"});
+  fs::current_path(previous);
+  return result;
+}
+
+ChildResult Export(std::vector<std::string> args) {
+  args.insert(args.begin(), ZORVIK_EXPORT);
+  return RunLimited(args);
+}
+
+// A real flight, made once and copied for each case.
+const fs::path& FlownRun() {
+  static Folder folder;
+  static bool flown = false;
+  if (!flown) {
+    fs::create_directory(folder.path / "data");
+    const ChildResult flight = RunLimited({ZORVIK_PROGRAM, "-nographics", "-frames", "12", "-keys", kFlight}, folder.path);
+    EXPECT_EQ(flight.exit_code, 0) << flight.output.substr(0, 2000);
+    flown = true;
+  }
+  return folder.path;
+}
+
+fs::path CopyOfFlownRun(const Folder& into) {
+  const fs::path run = into.path / "run";
+  fs::copy(FlownRun(), run, fs::copy_options::recursive);
+  return run;
+}
+
+std::vector<std::string> FilesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  if (!fs::exists(dir)) return names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The number in "element vertex N" of a PLY header.
+long PlyVertexCount(const fs::path& ply) {
+  const std::string head = ReadAll(ply).substr(0, 4096);
+  const std::size_t at = head.find("element vertex ");
+  return at == std::string::npos ? -1 : std::stol(head.substr(at + 15));
+}
+
+TEST(ExportProgramTest, WritesEveryOutputAndTheSameBytesTwice) {
+  Folder folder;
+  const fs::path run = CopyOfFlownRun(folder);
+  const ChildResult first = Export({run.string(), (folder.path / "a").string()});
+  ASSERT_EQ(first.exit_code, 0) << first.output;
+  const ChildResult second = Export({run.string(), (folder.path / "b").string()});
+  ASSERT_EQ(second.exit_code, 0) << second.output;
+  const std::vector<std::string> expected = {"flight.png", "points.las", "points.ply", "trajectory.txt", "world.ply"};
+  EXPECT_EQ(FilesIn(folder.path / "a"), expected);
+  for (const std::string& name : expected)
+    EXPECT_TRUE(ReadAll(folder.path / "a" / name) == ReadAll(folder.path / "b" / name)) << name << " differs";
+  EXPECT_NE(first.output.find("points.las"), std::string::npos) << first.output;
+  // Progress goes only to a terminal: a pipe gets no bar.
+  EXPECT_EQ(first.output.find('\r'), std::string::npos);
+  // One trajectory line per logged step, after the comment line.
+  const auto moves = Lines(ReadAll(run / "data/movements.txt"));
+  const auto trajectory = Lines(ReadAll(folder.path / "a/trajectory.txt"));
+  ASSERT_EQ(trajectory.size(), moves.size() + 1);
+  EXPECT_EQ(trajectory[0][0], '#');
+  EXPECT_EQ(trajectory[1].substr(0, 2), "0 ");
+}
+
+TEST(ExportProgramTest, TrajectoryHoldsThePosesWithTheHeadingAsAQuaternionAboutZ) {
+  Folder folder;
+  const fs::path run = CopyOfFlownRun(folder);
+  ASSERT_EQ(Export({"--only", "trajectory", run.string(), folder.path.string() + "/out"}).exit_code, 0);
+  const auto moves = Lines(ReadAll(run / "data/movements.txt"));
+  const auto trajectory = Lines(ReadAll(folder.path / "out/trajectory.txt"));
+  ASSERT_EQ(trajectory.size(), moves.size() + 1);
+  for (std::size_t k = 0; k < moves.size(); ++k) {
+    std::istringstream m(moves[k]), t(trajectory[k + 1]);
+    double time, forward, left, up, turn, x, y, z, heading;
+    m >> time >> forward >> left >> up >> turn >> x >> y >> z >> heading;
+    double stamp, tx, ty, tz, qx, qy, qz, qw;
+    t >> stamp >> tx >> ty >> tz >> qx >> qy >> qz >> qw;
+    EXPECT_EQ(stamp, time);
+    EXPECT_DOUBLE_EQ(tx, x);
+    EXPECT_DOUBLE_EQ(ty, y);
+    EXPECT_DOUBLE_EQ(tz, z);
+    EXPECT_EQ(qx, 0.0);
+    EXPECT_EQ(qy, 0.0);
+    EXPECT_NEAR(2 * std::atan2(qz, qw), heading, 1e-8) << trajectory[k + 1];
+    EXPECT_NEAR(qz * qz + qw * qw, 1.0, 1e-8);
+  }
+}
+
+TEST(ExportProgramTest, HelpAndCommandLineMistakes) {
+  const ChildResult help = Export({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.output.find("usage: zorvik-export [options] RUN_DIR OUT_DIR"), std::string::npos);
+  EXPECT_NE(help.output.find("--keep-misses"), std::string::npos);
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--frobnicate", "a", "b"}, "unknown option --frobnicate"},
+      {{"a"}, "expected RUN_DIR and OUT_DIR, got 1 arguments"},
+      {{"--every", "0", "a", "b"}, "--every: \"0\" is not a whole number from 1"},
+      {{"--steps", "9:3", "a", "b"}, "--steps: \"9:3\" ends before it starts"},
+      {{"--steps", "x", "a", "b"}, "--steps: \"x\" is not FIRST:LAST"},
+      {{"--only", "las,pdf", "a", "b"}, "--only: \"pdf\" is none of"},
+      {{"--only"}, "--only needs a value"},
+  };
+  for (const Case& c : cases) {
+    const ChildResult result = Export(c.args);
+    EXPECT_EQ(result.exit_code, 2) << c.message;
+    EXPECT_NE(result.output.find("zorvik-export: " + c.message), std::string::npos) << result.output;
+  }
+}
+
+// A spoiled run is refused with its message, exit status 1, and nothing written; a file left by an
+// earlier export stays as it was.
+TEST(ExportProgramTest, BadInputIsRefusedByFileLineAndFieldAndLeavesNoOutput) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& run)> spoil;
+    std::string message;
+  };
+  auto edit = [](const fs::path& file, const std::function<void(std::vector<std::string>*)>& change) {
+    std::vector<std::string> lines = Lines(ReadAll(file));
+    change(&lines);
+    WriteAll(file, Join(lines));
+  };
+  // Replaces field `field` (from 1) of line `line` (from 1).
+  auto set_field = [&](const fs::path& file, std::size_t line, int field, const std::string& value) {
+    edit(file, [&](std::vector<std::string>* lines) {
+      std::string& text = (*lines)[line - 1];
+      std::size_t start = 0;
+      for (int f = 1; f < field; ++f) start = text.find('\t', start) + 1;
+      const std::size_t end = text.find('\t', start);
+      text.replace(start, end == std::string::npos ? std::string::npos : end - start, value);
+    });
+  };
+  const Case cases[] = {
+      {"missing scan log", [](const fs::path& run) { fs::remove(run / "data/lasercasts.txt"); },
+       "/run/data/lasercasts.txt: cannot open: No such file or directory"},
+      {"missing world file", [](const fs::path& run) { fs::remove(run / "rocks.txt"); },
+       "/run/rocks.txt: cannot open: No such file or directory"},
+      {"range not a number", [&](const fs::path& run) { set_field(run / "data/lasercasts.txt", 2600, 4, "2.5x"); },
+       "data/lasercasts.txt line 2600, field 4 (range): \"2.5x\" is not a number"},
+      {"scan line with a field missing",
+       [&](const fs::path& run) {
+         edit(run / "data/lasercasts.txt", [](auto* l) { (*l)[9].erase((*l)[9].rfind('\t')); });
+       },
+       "data/lasercasts.txt line 10, field 6 (identifier): missing (the line has 5 of 6 fields)"},
+      {"movement line with an extra field",
+       [&](const fs::path& run) { edit(run / "data/movements.txt", [](auto* l) { (*l)[1] += "\t7"; }); },
+       "data/movements.txt line 2: more than 9 fields"},
+      {"movement line without its 2592 scan lines",
+       [&](const fs::path& run) {
+         edit(run / "data/lasercasts.txt", [](auto* l) { l->erase(l->begin() + 5084, l->begin() + 5184); });
+       },
+       "data/lasercasts.txt line 5085, field 1 (time): time 2 begins after only 2492 of the 2592 scan lines of time 1"},
+      {"movement times out of order",
+       [&](const fs::path& run) { edit(run / "data/movements.txt", [](auto* l) { std::swap((*l)[1], (*l)[2]); }); },
+       "data/movements.txt line 2, field 1 (time): time 2 where 1 comes next"},
+      {"scan times out of order",
+       [&](const fs::path& run) {
+         set_field(run / "data/lasercasts.txt", 2701, 1, "0");
+       },
+       "data/lasercasts.txt line 2701, field 1 (time): time 0 where time 1 continues"},
+      {"azimuth of another ray",
+       [&](const fs::path& run) {
+         set_field(run / "data/lasercasts.txt", 1, 2, "0.087266");
+       },
+       "data/lasercasts.txt line 1, field 2 (azimuth): azimuth 0.087266 where scan line 1 of a step"},
+      {"identifier of nothing in the world",
+       [&](const fs::path& run) {
+         edit(run / "data/lasercasts.txt", [](auto* l) { (*l)[0] = "0\t0.000000\t-1.570796\t3.000000\t32\t999"; });
+       },
+       "data/lasercasts.txt line 1, field 6 (identifier): 999 is not a rock's identifier in rocks.txt"},
+      {"category that does not exist",
+       [&](const fs::path& run) {
+         edit(run / "data/lasercasts.txt", [](auto* l) { (*l)[0] = "0\t0.000000\t-1.570796\t3.000000\t5\t1"; });
+       },
+       "data/lasercasts.txt line 1, field 5 (category): 5 is not a category"},
+      {"terrain vertex off the grid",
+       [&](const fs::path& run) { edit(run / "terrain.txt", [](auto* l) { (*l)[1] = "-50.000000 -46.000000 1.0"; }); },
+       "terrain.txt line 2, field 2 (y): the vertex of column 1 has y -47"},
+      {"tree counts disagree",
+       [&](const fs::path& run) { WriteAll(run / "run.json", "{\"seed\": null, \"trees\": 99, \"rocks\": 150}"); },
+       "trees.txt line 100: one line too many: 99 trees, as run.json says"},
+      {"run.json not JSON", [&](const fs::path& run) { WriteAll(run / "run.json", "{\"seed\": 1,}"); },
+       "run.json: not valid JSON"},
+      {"run.json seed out of range",
+       [&](const fs::path& run) { WriteAll(run / "run.json", "{\"seed\": 4294967296}"); },
+       "run.json: \"seed\" is 4294967296, outside 0 to 4294967295"},
+      {"world files from another world",
+       [&](const fs::path& run) { edit(run / "trees.txt", [](auto* l) { (*l)[4] = (*l)[4].substr(0, (*l)[4].rfind(' ') - 3) + "123 10"; }); },
+       "world.ply: the world rebuilt from no seed disagrees with trees.txt line 5, trunk diameter"},
+      {"world made from another seed",
+       [&](const fs::path& run) { WriteAll(run / "run.json", "{\"seed\": 7, \"trees\": 100, \"rocks\": 150}"); },
+       "world.ply: the world rebuilt from seed 7 disagrees with terrain.txt line 1, height"},
+  };
+  for (const Case& c : cases) {
+    Folder folder;
+    const fs::path run = CopyOfFlownRun(folder);
+    c.spoil(run);
+    const fs::path out = folder.path / "out";
+    fs::create_directory(out);
+    WriteAll(out / "points.las", "an earlier export");
+    const ChildResult result = Export({run.string(), out.string()});
+    EXPECT_EQ(result.exit_code, 1) << c.name << ": " << result.output;
+    EXPECT_EQ(result.output.rfind("zorvik-export: ", 0), 0u) << c.name << ": got " << result.output;
+    EXPECT_NE(result.output.find(c.message), std::string::npos) << c.name << ": got " << result.output;
+    EXPECT_EQ(FilesIn(out), std::vector<std::string>{"points.las"}) << c.name;
+    EXPECT_EQ(ReadAll(out / "points.las"), "an earlier export") << c.name;
+  }
+}
+
+TEST(ExportProgramTest, FailedExportRemovesTheOutputFolderItMade) {
+  Folder folder;
+  const fs::path run = CopyOfFlownRun(folder);
+  fs::remove(run / "data/movements.txt");
+  const ChildResult result = Export({run.string(), (folder.path / "new/out").string()});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_FALSE(fs::exists(folder.path / "new/out"));
+}
+
+TEST(ExportProgramTest, AWriteThatFailsLeavesNoHalfFile) {
+  Folder folder;
+  const fs::path run = CopyOfFlownRun(folder);
+  const fs::path out = folder.path / "out";
+  // A file size limit of 64 KB: points.las is larger, so its writing fails part way.
+  const ChildResult result = RunLimited({"/bin/sh", "-c", "ulimit -f 64 && exec \"$0\" \"$@\"", ZORVIK_EXPORT, run.string(),
+                                  out.string()});
+  EXPECT_EQ(result.exit_code, 1) << result.output;
+  EXPECT_NE(result.output.find("points.las: cannot write: File too large"), std::string::npos) << result.output;
+  EXPECT_EQ(FilesIn(out), std::vector<std::string>{});
+}
+
+// The run's logs end inside a step, as a run killed mid-write leaves them; or one log holds a step
+// the other does not. Everything up to the last step both hold whole is exported, with a warning.
+TEST(ExportProgramTest, RunCutShortIsExportedUpToItsLastWholeStep) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& run)> cut;
+    std::string warning;
+    std::size_t steps;
+  };
+  const std::size_t logged = Lines(ReadAll(FlownRun() / "data/movements.txt")).size();
+  ASSERT_GE(logged, 8u);
+  const Case cases[] = {
+      {"scan log cut inside a line",
+       [](const fs::path& run) {
+         const std::string text = ReadAll(run / "data/lasercasts.txt");
+         WriteAll(run / "data/lasercasts.txt", text.substr(0, text.size() - 2592 * 20 - 7));
+       },
+       "data/lasercasts.txt ends inside time " + std::to_string(logged - 1), logged - 1},
+      {"scan log cut after a whole step",
+       [](const fs::path& run) {
+         auto lines = Lines(ReadAll(run / "data/lasercasts.txt"));
+         lines.resize(lines.size() - 2592 * 2);
+         WriteAll(run / "data/lasercasts.txt", Join(lines));
+       },
+       "data/movements.txt has " + std::to_string(logged) + " steps and data/lasercasts.txt " +
+           std::to_string(logged - 2) + " whole steps",
+       logged - 2},
+      {"movement log cut inside its last line",
+       [](const fs::path& run) {
+         const std::string text = ReadAll(run / "data/movements.txt");
+         WriteAll(run / "data/movements.txt", text.substr(0, text.size() - 5));
+       },
+       "data/movements.txt ends inside line " + std::to_string(logged), logged - 1},
+  };
+  for (const Case& c : cases) {
+    Folder folder;
+    const fs::path run = CopyOfFlownRun(folder);
+    c.cut(run);
+    const fs::path out = folder.path / "out";
+    const ChildResult result = Export({run.string(), out.string()});
+    EXPECT_EQ(result.exit_code, 0) << c.name << ": " << result.output;
+    EXPECT_NE(result.output.find("zorvik-export: warning: " + c.warning), std::string::npos)
+        << c.name << ": " << result.output;
+    EXPECT_EQ(Lines(ReadAll(out / "trajectory.txt")).size(), c.steps + 1) << c.name;
+    // The points are those of the whole steps: the same as an export of those steps alone.
+    const ChildResult whole = Export({"--only", "ply", "--steps", ":" + std::to_string(c.steps - 1),
+                                      FlownRun().string(), (folder.path / "whole").string()});
+    ASSERT_EQ(whole.exit_code, 0) << whole.output;
+    EXPECT_EQ(PlyVertexCount(out / "points.ply"), PlyVertexCount(folder.path / "whole/points.ply")) << c.name;
+    EXPECT_TRUE(ReadAll(out / "points.ply") == ReadAll(folder.path / "whole/points.ply")) << c.name;
+  }
+}
+
+TEST(ExportProgramTest, ARunWithoutRunJsonOrWithOneAgreeingWithItExportsTheSame) {
+  Folder folder;
+  const fs::path run = CopyOfFlownRun(folder);
+  ASSERT_EQ(Export({"--only", "world", run.string(), (folder.path / "a").string()}).exit_code, 0);
+  // On glibc an unseeded rand is the rand of seed 1.
+  WriteAll(run / "run.json", "{\"program\": \"zorvik\", \"seed\": 1, \"trees\": 100, \"rocks\": 150, \"frames\": 12}");
+  const ChildResult seeded = Export({"--only", "world", run.string(), (folder.path / "b").string()});
+  ASSERT_EQ(seeded.exit_code, 0) << seeded.output;
+  EXPECT_TRUE(ReadAll(folder.path / "a/world.ply") == ReadAll(folder.path / "b/world.ply"));
+}
+
+}  // namespace

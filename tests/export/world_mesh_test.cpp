@@ -1,0 +1,86 @@
+// The ground-truth mesh on its own: capsules as closed, outward-facing surfaces within the stated
+// tessellation error, and the terrain's height where the picture reads it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+#include "export/export_constants.h"
+#include "export/picture.h"
+#include "export/world_mesh.h"
+
+namespace {
+
+// Distance from p to the capsule's axis segment.
+double AxisDistance(const Capsule& c, const MeshVertex& p) {
+  const double d[3] = {p.x - c.centre[0], p.y - c.centre[1], p.z - c.centre[2]};
+  const double along = std::clamp(d[0] * c.axis[0] + d[1] * c.axis[1] + d[2] * c.axis[2], -c.length / 2, c.length / 2);
+  return std::hypot(d[0] - along * c.axis[0], d[1] - along * c.axis[1], d[2] - along * c.axis[2]);
+}
+
+TEST(WorldMeshTest, CapsulesAreClosedOutwardAndWithinTheStatedError) {
+  RockLine rock{3, -4, 1.2, 2.998, 3.997, 2.5, 0.31, 300};
+  TreeLine tree{-7, 9, 2.0, 0.15, 2};
+  TreeShape shape{3.998, 1.999, 2.099};
+  const Capsule capsules[] = {RockCapsule(rock), TrunkCapsule(tree, shape), CanopyCapsule(tree, shape),
+                              Capsule{{0, 0, 0}, {0, 0, 1}, 1.0, 0.1}};
+  for (const Capsule& c : capsules) {
+    WorldMesh mesh;
+    AddCapsule(&mesh, c, kRockCategory, 7);
+    ASSERT_EQ(mesh.faces.size(), static_cast<std::size_t>(4 * kCapsuleCapRings * kCapsuleSegments));
+    for (const MeshVertex& v : mesh.vertices) EXPECT_NEAR(AxisDistance(c, v), c.radius, 1e-9);
+    std::map<std::pair<int, int>, int> edges;
+    double worst = 0;
+    for (const MeshFace& f : mesh.faces) {
+      EXPECT_EQ(f.category, kRockCategory);
+      EXPECT_EQ(f.object_id, 7);
+      const MeshVertex& a = mesh.vertices[f.a];
+      const MeshVertex& b = mesh.vertices[f.b];
+      const MeshVertex& d = mesh.vertices[f.c];
+      ++edges[{f.a, f.b}], ++edges[{f.b, f.c}], ++edges[{f.c, f.a}];
+      // Outward: the normal points away from the axis.
+      const double u[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, w[3] = {d.x - a.x, d.y - a.y, d.z - a.z};
+      const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+      const MeshVertex m{(a.x + b.x + d.x) / 3, (a.y + b.y + d.y) / 3, (a.z + b.z + d.z) / 3};
+      const double along = std::clamp((m.x - c.centre[0]) * c.axis[0] + (m.y - c.centre[1]) * c.axis[1] +
+                                          (m.z - c.centre[2]) * c.axis[2],
+                                      -c.length / 2, c.length / 2);
+      const double out[3] = {m.x - c.centre[0] - along * c.axis[0], m.y - c.centre[1] - along * c.axis[1],
+                             m.z - c.centre[2] - along * c.axis[2]};
+      EXPECT_GT(n[0] * out[0] + n[1] * out[1] + n[2] * out[2], 0);
+      // The farthest a face strays from the surface, over a fine grid of its points.
+      for (int i = 0; i <= 8; ++i)
+        for (int j = 0; i + j <= 8; ++j) {
+          const double s = i / 8.0, t = j / 8.0;
+          const MeshVertex p{a.x + s * u[0] + t * w[0], a.y + s * u[1] + t * w[1], a.z + s * u[2] + t * w[2]};
+          worst = std::max(worst, c.radius - AxisDistance(c, p));
+        }
+    }
+    // Closed: every edge is shared by two faces that run it in opposite directions.
+    for (const auto& [edge, count] : edges) {
+      EXPECT_EQ(count, 1);
+      EXPECT_EQ(edges.count({edge.second, edge.first}), 1u);
+    }
+    EXPECT_LE(worst, kTessellationErrorPerRadius * c.radius);
+    EXPECT_GT(worst, 0.5 * kTessellationErrorPerRadius * c.radius) << "the stated error is far from the real one";
+  }
+}
+
+TEST(WorldMeshTest, TerrainHeightFollowsTheMeshTriangles) {
+  ::Run run;  // the run record, not the test's Run()
+  for (int i = 0; i < kGridSize; ++i)
+    for (int j = 0; j < kGridSize; ++j)
+      run.terrain.push_back({static_cast<double>(100 * i / 32 - 50), static_cast<double>(100 * j / 32 - 50),
+                             static_cast<double>((i * 7 + j * 3) % 4) * 0.75});
+  for (const TerrainVertex& v : run.terrain) EXPECT_NEAR(TerrainHeight(run, v.x, v.y), v.z, 1e-12);
+  // Cell (0, 0) splits along (0, 0)-(1, 1): its centre is the mean of those two corners.
+  const double z00 = run.terrain[0].z, z11 = run.terrain[34].z;
+  EXPECT_NEAR(TerrainHeight(run, -48.5, -48.5), (z00 + z11) / 2, 1e-12);
+  // Cell (0, 1) splits along (1, 1)-(0, 2).
+  const double z02 = run.terrain[2].z;
+  EXPECT_NEAR(TerrainHeight(run, -48.5, -45.5), (z11 + z02) / 2, 1e-12);
+}
+
+}  // namespace
