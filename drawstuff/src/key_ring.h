@@ -3,9 +3,9 @@
 // keys; a key typed while it is full is dropped rather than overwriting an older one.
 #pragma once
 
-namespace drawstuff {
+#include "drawstuff_constants.h"
 
-constexpr int kKeyRingSlots = 16;
+namespace drawstuff {
 
 struct KeyRing {
   int slots[kKeyRingSlots] = {};

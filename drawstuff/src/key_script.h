@@ -19,10 +19,17 @@ struct ScriptedKey {
 };
 
 // Appends the entries of `text` to `keys`, sorted by frame (entries of the same frame keep
-// their order). On a malformed script returns false and says why in `error`.
+// their order). On a malformed script returns false and says why in `error`, quoting only the
+// faulty entry with its number and place.
 bool ParseKeyScript(std::vector<ScriptedKey>* keys, std::string* error, std::string_view text);
 
-// Reads a whole file; returns false with a reason in `error` when it cannot.
-bool ReadTextFile(std::string* text, std::string* error, const std::string& path);
+// The keys of one frame all pass through the key ring together, so a frame may have at most
+// kKeysPerFrame of them. Returns false naming the first frame with more. `keys` is sorted.
+bool CheckKeysPerFrame(std::string* error, const std::vector<ScriptedKey>& keys);
+
+// Reads a key file whole. Refuses, naming the file, a directory and anything larger than
+// kMaxKeyFileBytes, including a device or pipe that goes on past that size (/dev/zero); a
+// pipe that ends in time (a shell's <(...)) is read like a file.
+bool ReadKeyFile(std::string* text, std::string* error, const std::string& path);
 
 }  // namespace drawstuff

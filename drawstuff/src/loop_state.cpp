@@ -5,6 +5,7 @@
 namespace drawstuff {
 
 LoopState g_loop;
+long long g_shapes_drawn = 0;
 
 bool TypeKey(int character) {
   if (character < 32 || character > 126) return false;
@@ -12,5 +13,7 @@ bool TypeKey(int character) {
 }
 
 bool TypeKeyForTest(int character) { return TypeKey(character); }
+
+long long ShapesDrawnForTest() { return g_shapes_drawn; }
 
 }  // namespace drawstuff

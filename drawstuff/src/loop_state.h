@@ -18,9 +18,15 @@ struct LoopState {
   bool paused = false;
   bool step_once = false;        // run one unpaused step while paused
   bool exit_requested = false;   // the exit shortcut or a closed window
+  bool stop_requested = false;   // dsStop
+  bool failed = false;           // a file of the loop's own (the screenshot) could not be written
 };
 
 extern LoopState g_loop;
+
+// Shapes handed to the renderer since the program started; tests read it to tell a drawing
+// call that drew from one that did nothing.
+extern long long g_shapes_drawn;
 
 // Queues a typed character for the command callback, as the window does for each key
 // press; only printable characters (32..126) are kept. Returns false if it was not queued.

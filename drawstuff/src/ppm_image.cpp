@@ -2,11 +2,15 @@
 // leaves the missing pixels uninitialised, and a texture file cut short must be refused.
 #include "ppm_image.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "drawstuff_constants.h"
 
 namespace drawstuff {
 namespace {
@@ -15,8 +19,6 @@ struct FileCloser {
   void operator()(FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<FILE, FileCloser>;
-
-constexpr long kMaxSide = 16384;
 
 bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -44,6 +46,20 @@ bool ReadHeaderNumber(long* value, FILE* file) {
 }  // namespace
 
 bool ReadPpm(RgbImage* image, std::string* error, const std::string& path) {
+  // Checked before opening: opening a pipe would wait for a writer.
+  struct stat info = {};
+  if (stat(path.c_str(), &info) != 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    *error = "it is a directory";
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    *error = "it is not a regular file";
+    return false;
+  }
   File file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     *error = std::strerror(errno);
@@ -62,14 +78,35 @@ bool ReadPpm(RgbImage* image, std::string* error, const std::string& path) {
     *error = "malformed PPM header";
     return false;
   }
-  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide || maximum < 1 ||
-      maximum > 65535) {
-    *error = "unsupported PPM size or maximum value";
+  if (width < 1 || height < 1 || maximum < 1 || maximum > 65535) {
+    *error = "unsupported PPM size " + std::to_string(width) + " x " + std::to_string(height) +
+             " or maximum value " + std::to_string(maximum);
+    return false;
+  }
+  if (width > kMaxTextureSide || height > kMaxTextureSide) {
+    *error = "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+             " pixels; a texture may be at most " + std::to_string(kMaxTextureSide) + " x " +
+             std::to_string(kMaxTextureSide);
     return false;
   }
   const size_t samples = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
   const size_t bytes_per_sample = maximum > 255 ? 2 : 1;
-  std::vector<std::uint8_t> raw(samples * bytes_per_sample);
+  const size_t needed = samples * bytes_per_sample;
+  // The header is believed only as far as the file bears it out: a few bytes claiming a large
+  // picture must not cost the memory of one.
+  struct stat opened = {};
+  const long header_end = std::ftell(file.get());
+  if (fstat(fileno(file.get()), &opened) != 0 || header_end < 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  const size_t present = opened.st_size > header_end ? static_cast<size_t>(opened.st_size - header_end) : 0;
+  if (present < needed) {
+    *error = "file is cut short: the header says " + std::to_string(width) + " x " + std::to_string(height) +
+             " pixels, " + std::to_string(needed) + " bytes, but only " + std::to_string(present) + " follow";
+    return false;
+  }
+  std::vector<std::uint8_t> raw(needed);
   if (std::fread(raw.data(), 1, raw.size(), file.get()) != raw.size()) {
     *error = std::ferror(file.get()) ? std::string(std::strerror(errno)) : "file is cut short";
     return false;

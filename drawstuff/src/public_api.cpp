@@ -37,27 +37,32 @@ void dsSetColor(float red, float green, float blue) {
 
 void dsDrawBoxD(const double pos[3], const double R[12], const double sides[3]) {
   if (!g_loop.drawing || !pos || !R || !sides) return;
+  ++drawstuff::g_shapes_drawn;
   drawstuff::RenderBox(pos, R, sides, g_loop.colour);
 }
 
 void dsDrawSphereD(const double pos[3], const double R[12], float radius) {
   if (!g_loop.drawing || !pos || !R) return;
+  ++drawstuff::g_shapes_drawn;
   drawstuff::RenderSphere(pos, R, radius, g_loop.colour);
 }
 
 void dsDrawCappedCylinderD(const double pos[3], const double R[12], float length, float radius) {
   if (!g_loop.drawing || !pos || !R) return;
+  ++drawstuff::g_shapes_drawn;
   drawstuff::RenderCapsule(pos, R, length, radius, g_loop.colour);
 }
 
 void dsDrawCylinderD(const double pos[3], const double R[12], float length, float radius) {
   if (!g_loop.drawing || !pos || !R) return;
+  ++drawstuff::g_shapes_drawn;
   drawstuff::RenderCylinder(pos, R, length, radius, g_loop.colour);
 }
 
 void dsDrawTriangleD(const double pos[3], const double R[12], const double* v0, const double* v1,
                      const double* v2, int solid) {
   if (!g_loop.drawing || !pos || !R || !v0 || !v1 || !v2) return;
+  ++drawstuff::g_shapes_drawn;
   drawstuff::RenderTriangle(pos, R, v0, v1, v2, solid != 0, g_loop.colour);
 }
 

@@ -2,17 +2,21 @@
 // the main thread, and the callbacks then need no locking.
 //
 // Order within a frame: the viewpoint is applied, the colour is set to white, the step
-// callback runs, the keys typed since the previous frame (and those scripted for this
-// frame) go to the command callback in order, then the window's events are handled and
-// the frame is shown.
+// callback runs, the window's events are handled (keys typed since the last poll go into the
+// ring), the keys scripted for this frame follow them, all go to the command callback in
+// order, then the frame is shown. Polling before delivering is what makes a key typed during
+// frame F reach the program after step F, exactly like a key scripted for frame F.
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "drawstuff/drawstuff.h"
 #include "loop_state.h"
 #include "options.h"
 #include "png_file.h"
+#include "quoting.h"
 #include "renderer.h"
 #include "stop_signals.h"
 #include "texture_files.h"
@@ -21,10 +25,49 @@
 namespace drawstuff {
 namespace {
 
+constexpr int kStatusDone = 0;
+constexpr int kStatusFailed = 1;
+constexpr int kStatusRefused = 2;
+constexpr int kStatusSignalBase = 128;
+
+int g_status = kStatusDone;
+
+// What dsCheckOptions accepted, kept for the dsSimulationLoop call that follows with the same
+// arguments, so that a key file is read once: a pipe (a shell's <(...)) can be read only once,
+// and a file changed in between does not run unchecked.
+struct CheckedOptions {
+  bool valid = false;
+  std::vector<std::string> args;
+  LoopOptions options;
+};
+
+CheckedOptions g_checked;
+
 [[noreturn]] void Fail(const std::string& message) {
   std::fprintf(stderr, "drawstuff: %s\n", message.c_str());
   std::fflush(stderr);
   std::exit(EXIT_FAILURE);
+}
+
+void Report(const std::string& message) {
+  std::fprintf(stderr, "drawstuff: %s\n", message.c_str());
+  std::fflush(stderr);
+}
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.push_back(argv[i] ? argv[i] : std::string(1, '\0'));
+  return args;
+}
+
+bool ReadOptions(LoopOptions* options, std::string* error, int argc, char** argv,
+                 const char* const* program_options) {
+  try {
+    return ParseLoopOptions(options, error, argc, argv, program_options);
+  } catch (const std::bad_alloc&) {
+    *error = "not enough memory for the options (is a -keys file too large?)";
+    return false;
+  }
 }
 
 std::string WindowTitle(int argc, char** argv) {
@@ -65,7 +108,7 @@ void DeliverKeys(const dsFunctions& fn) {
 }
 
 bool LoopShouldEnd(const FrameCounter& counter, const LoopOptions& options) {
-  return g_loop.exit_requested || StopSignalArrived() ||
+  return g_loop.exit_requested || g_loop.stop_requested || StopSignalNumber() != 0 ||
          (options.frame_limit > 0 && counter.drawn >= options.frame_limit);
 }
 
@@ -84,26 +127,87 @@ void RunWithWindow(const dsFunctions& fn, const LoopOptions& options) {
   FrameCounter counter;
   RgbImage last_frame;
   if (fn.start) fn.start();
-  if (LoopShouldEnd(counter, options)) return;
-  for (;;) {
+  bool last = LoopShouldEnd(counter, options);
+  while (!last) {
     int width = 0;
     int height = 0;
     WindowFramebufferSize(&width, &height);
     BeginScene(g_loop.view, width, height, g_loop.textures, g_loop.shadows);
     RunStep(fn, true);
     FinishScene();
+    PollWindow();
     TypeScriptedKeys(&counter, options);
     DeliverKeys(fn);
     ++counter.drawn;
-    PollWindow();
-    const bool last = LoopShouldEnd(counter, options);
+    last = LoopShouldEnd(counter, options);
     if (last && !options.screenshot_path.empty()) ReadFrame(&last_frame, width, height);
     ShowFrame();
-    if (last) break;
   }
-  if (!options.screenshot_path.empty() && !WritePng(last_frame, options.screenshot_path)) {
-    std::fprintf(stderr, "drawstuff: cannot write the screenshot \"%s\"\n", options.screenshot_path.c_str());
+  std::string reason;
+  if (!options.screenshot_path.empty() && !WritePng(&reason, last_frame, options.screenshot_path)) {
+    Report("cannot write the screenshot " + QuoteName(options.screenshot_path) + ": " + reason);
+    g_loop.failed = true;
   }
+}
+
+int RunLoop(int argc, char** argv, int window_width, int window_height, const dsFunctions& fn) {
+  LoopOptions options;
+  std::string error;
+  const bool checked = g_checked.valid && g_checked.args == Arguments(argc, argv);
+  if (checked) {
+    options = std::move(g_checked.options);
+  } else if (!ReadOptions(&options, &error, argc, argv, nullptr)) {
+    PrintRefusal(stderr, error, argc > 0 ? argv[0] : nullptr);
+    return kStatusRefused;
+  }
+  g_checked = CheckedOptions{};
+
+  SceneTextures textures;
+  if (!LoadSceneTextures(&textures, &error, fn.path_to_textures)) {
+    Report(error);
+    return kStatusFailed;
+  }
+
+  const Viewpoint view = g_loop.view;
+  g_loop = LoopState{};
+  g_loop.view = view;
+  g_loop.textures = options.textures;
+  g_loop.shadows = options.shadows;
+  g_loop.paused = options.paused;
+
+  if (options.graphics) {
+    if (window_width < 1 || window_height < 1) {
+      Fail("the window size " + std::to_string(window_width) + " x " + std::to_string(window_height) +
+           " is not positive");
+    }
+    if (!OpenWindow(&error, window_width, window_height, WindowTitle(argc, argv))) {
+      Report("cannot open a window (" + error +
+             "). To run without a window use the option -nographics; to draw without a screen, "
+             "run under a virtual display, e.g. xvfb-run -a PROGRAM ...");
+      return kStatusFailed;
+    }
+    StartRenderer(textures);
+  }
+  textures = SceneTextures{};
+
+  g_loop.running = true;
+  CatchStopSignals();
+  if (options.graphics) {
+    RunWithWindow(fn, options);
+  } else {
+    RunWithoutWindow(fn, options);
+  }
+  if (fn.stop) fn.stop();
+  ReleaseStopSignals();
+  if (options.graphics) {
+    StopRenderer();
+    CloseWindow();
+  }
+  ClearKeys(&g_loop.keys);
+  g_loop.running = false;
+  if (g_loop.failed) return kStatusFailed;
+  if (StopSignalNumber() != 0) return kStatusSignalBase + StopSignalNumber();
+  return kStatusDone;
 }
 
 }  // namespace
@@ -120,46 +224,28 @@ void dsSimulationLoop(int argc, char** argv, int window_width, int window_height
     Fail("dsFunctions version " + std::to_string(fn->version) + " is not supported (expected " +
          std::to_string(DS_VERSION) + ")");
   }
+  g_status = RunLoop(argc, argv, window_width, window_height, *fn);
+}
+
+void dsStop(void) {
+  if (drawstuff::g_loop.running) drawstuff::g_loop.stop_requested = true;
+}
+
+int dsLoopStatus(void) { return drawstuff::g_status; }
+
+int dsCheckOptions(int argc, char** argv, const char* const* program_options) {
+  using namespace drawstuff;
+  g_checked = CheckedOptions{};
   LoopOptions options;
   std::string error;
-  if (!ParseLoopOptions(&options, &error, argc, argv)) Fail(error);
-  SceneTextures textures;
-  if (!LoadSceneTextures(&textures, &error, fn->path_to_textures)) Fail(error);
-
-  const Viewpoint view = g_loop.view;
-  g_loop = LoopState{};
-  g_loop.view = view;
-  g_loop.textures = options.textures;
-  g_loop.shadows = options.shadows;
-  g_loop.paused = options.paused;
-
-  if (options.graphics) {
-    if (window_width < 1 || window_height < 1) {
-      Fail("the window size " + std::to_string(window_width) + " x " + std::to_string(window_height) +
-           " is not positive");
-    }
-    if (!OpenWindow(&error, window_width, window_height, WindowTitle(argc, argv))) {
-      Fail("cannot open a window (" + error +
-           "). To run without a window use the option -nographics; to draw without a screen, "
-           "run under a virtual display, e.g. xvfb-run -a PROGRAM ...");
-    }
-    StartRenderer(textures);
+  if (!ReadOptions(&options, &error, argc, argv, program_options)) {
+    PrintRefusal(stderr, error, argc > 0 ? argv[0] : nullptr);
+    return 0;
   }
-  textures = SceneTextures{};
-
-  g_loop.running = true;
-  CatchStopSignals();
-  if (options.graphics) {
-    RunWithWindow(*fn, options);
-  } else {
-    RunWithoutWindow(*fn, options);
-  }
-  if (fn->stop) fn->stop();
-  ReleaseStopSignals();
-  if (options.graphics) {
-    StopRenderer();
-    CloseWindow();
-  }
-  ClearKeys(&g_loop.keys);
-  g_loop.running = false;
+  g_checked.valid = true;
+  g_checked.args = Arguments(argc, argv);
+  g_checked.options = std::move(options);
+  return 1;
 }
+
+void dsPrintOptionHelp(FILE* out) { drawstuff::PrintOptionHelp(out ? out : stdout); }

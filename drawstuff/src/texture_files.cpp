@@ -1,5 +1,7 @@
 #include "texture_files.h"
 
+#include <new>
+
 namespace drawstuff {
 
 bool LoadSceneTextures(SceneTextures* textures, std::string* error, const char* directory) {
@@ -12,7 +14,13 @@ bool LoadSceneTextures(SceneTextures* textures, std::string* error, const char* 
   for (const auto& file : files) {
     const std::string path = dir + file.name;
     std::string reason;
-    if (!ReadPpm(file.image, &reason, path)) {
+    bool read = false;
+    try {
+      read = ReadPpm(file.image, &reason, path);
+    } catch (const std::bad_alloc&) {
+      reason = "not enough memory for its pixels";
+    }
+    if (!read) {
       *error = "cannot load texture \"" + path + "\": " + reason;
       return false;
     }

@@ -2,7 +2,10 @@
 
 #include <GLFW/glfw3.h>
 
+#include <vector>
+
 #include "loop_state.h"
+#include "test_hooks.h"
 
 namespace drawstuff {
 namespace {
@@ -12,6 +15,7 @@ struct WindowState {
   double last_x = 0.0;
   double last_y = 0.0;
   std::string last_error;
+  std::vector<int> pressed_by_tests;  // PressKeyInWindowForTest, seen at the next poll
 };
 
 WindowState g_window;
@@ -94,7 +98,13 @@ void CloseWindow() {
   glfwSetErrorCallback(nullptr);
 }
 
-void PollWindow() { glfwPollEvents(); }
+void PollWindow() {
+  glfwPollEvents();
+  for (int character : g_window.pressed_by_tests) OnCharacter(g_window.window, static_cast<unsigned>(character));
+  g_window.pressed_by_tests.clear();
+}
+
+void PressKeyInWindowForTest(int character) { g_window.pressed_by_tests.push_back(character); }
 
 void WindowFramebufferSize(int* width, int* height) {
   glfwGetFramebufferSize(g_window.window, width, height);

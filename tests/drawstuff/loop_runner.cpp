@@ -37,7 +37,7 @@ void RunLoop(const std::vector<std::string>& args, const LoopCallbacks& callback
   fn.step = Step;
   fn.command = Command;
   fn.stop = callbacks.stop ? Stop : nullptr;
-  fn.path_to_textures = DRAWSTUFF_TEST_TEXTURES;
+  fn.path_to_textures = callbacks.textures.empty() ? DRAWSTUFF_TEST_TEXTURES : callbacks.textures.c_str();
   dsSimulationLoop(static_cast<int>(strings.size()), argv.data(), width, height, &fn);
   g_callbacks = nullptr;
 }

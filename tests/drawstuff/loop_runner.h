@@ -10,8 +10,9 @@ struct LoopCallbacks {
   std::function<void(int frame, int pause)> step;
   std::function<void(int cmd)> command;
   std::function<void()> stop;  // when empty, the record's stop is null
+  std::string textures;        // when empty, the textures the build painted
 };
 
-// `args` are the command-line options after the program name. Textures come from the build.
+// `args` are the command-line options after the program name "drawstuff_test".
 void RunLoop(const std::vector<std::string>& args, const LoopCallbacks& callbacks, int width = 320,
              int height = 240);

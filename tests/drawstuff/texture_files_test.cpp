@@ -1,6 +1,7 @@
 // Reading the texture files, the ones the build paints and broken ones.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -65,33 +66,53 @@ TEST_F(TextureDirectory, ReadsCommentsAndTwoByteSamples) {
 
 struct BrokenCase {
   const char* file;
-  const char* contents;  // null: the file is missing
+  const char* contents;  // null: the file is missing; "<dir>": a directory of that name
+  const char* reason;    // what the message says after the file's name
 };
+
+void PrintTo(const BrokenCase& c, std::ostream* out) { *out << c.file << ": " << c.reason; }
 
 class BrokenTexture : public TextureDirectory, public ::testing::WithParamInterface<BrokenCase> {};
 
-TEST_P(BrokenTexture, IsRefusedWithTheFullPath) {
+TEST_P(BrokenTexture, IsRefusedWithTheFullPathAndTheReason) {
   const BrokenCase& c = GetParam();
-  if (c.contents) {
+  fs::remove(dir_ / c.file);
+  if (c.contents && std::string(c.contents) == "<dir>") {
+    fs::create_directory(dir_ / c.file);
+  } else if (c.contents) {
     Write(c.file, c.contents);
-  } else {
-    fs::remove(dir_ / c.file);
   }
   SceneTextures textures;
   std::string error;
   EXPECT_FALSE(LoadSceneTextures(&textures, &error, dir_.c_str()));
-  EXPECT_NE(error.find((dir_ / c.file).string()), std::string::npos) << error;
+  EXPECT_NE(error.find("\"" + (dir_ / c.file).string() + "\": " + c.reason), std::string::npos) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BrokenTexture,
-                         ::testing::Values(BrokenCase{"sky.ppm", nullptr}, BrokenCase{"ground.ppm", nullptr},
-                                           BrokenCase{"wood.ppm", nullptr},
-                                           BrokenCase{"sky.ppm", "P6\n4 4\n255\nshort"},
-                                           BrokenCase{"ground.ppm", "P3\n1 1\n255\n1 2 3\n"},
-                                           BrokenCase{"wood.ppm", ""},
-                                           BrokenCase{"sky.ppm", "P6\n0 4\n255\n"},
-                                           BrokenCase{"sky.ppm", "P6\n4 4\n0\n"},
-                                           BrokenCase{"sky.ppm", "P6 four four 255\n"}));
+INSTANTIATE_TEST_SUITE_P(
+    Files, BrokenTexture,
+    ::testing::Values(BrokenCase{"sky.ppm", nullptr, "No such file or directory"},
+                      BrokenCase{"ground.ppm", nullptr, "No such file"}, BrokenCase{"wood.ppm", nullptr, "No such file"},
+                      BrokenCase{"sky.ppm", "P6\n4 4\n255\nshort", "file is cut short"},
+                      BrokenCase{"ground.ppm", "P3\n1 1\n255\n1 2 3\n", "not a binary PPM (P6) file"},
+                      BrokenCase{"wood.ppm", "", "not a binary PPM (P6) file"},
+                      BrokenCase{"sky.ppm", "P6\n0 4\n255\n", "unsupported PPM size"},
+                      BrokenCase{"sky.ppm", "P6\n4 4\n0\n", "unsupported PPM size"},
+                      BrokenCase{"sky.ppm", "P6 four four 255\n", "malformed PPM header"},
+                      BrokenCase{"sky.ppm", "<dir>", "it is a directory"},
+                      // A few bytes claiming a huge picture are refused before its memory is taken.
+                      BrokenCase{"sky.ppm", "P6\n16384 16384\n65535\nabcd",
+                                 "the picture is 16384 x 16384 pixels; a texture may be at most 4096 x 4096"},
+                      BrokenCase{"sky.ppm", "P6\n4096 4096\n65535\nabcd",
+                                 "file is cut short: the header says 4096 x 4096 pixels, 100663296 bytes, but only 4 follow"}));
+
+TEST_F(TextureDirectory, APipeNamedLikeATextureIsRefusedWithoutWaitingForAWriter) {
+  fs::remove(dir_ / "ground.ppm");
+  ASSERT_EQ(mkfifo((dir_ / "ground.ppm").c_str(), 0600), 0);
+  SceneTextures textures;
+  std::string error;
+  EXPECT_FALSE(LoadSceneTextures(&textures, &error, dir_.c_str()));
+  EXPECT_NE(error.find("ground.ppm\": it is not a regular file"), std::string::npos) << error;
+}
 
 }  // namespace
 }  // namespace drawstuff
