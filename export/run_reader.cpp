@@ -1,6 +1,9 @@
 #include "export/run_reader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -18,7 +21,8 @@ double GridCoordinate(int k) { return static_cast<double>(100 * k / 32 - 50); }
 template <class ReadLine>
 void ReadWorldFile(const std::filesystem::path& run_dir, const std::string& name, std::size_t lines,
                    const std::string& why_that_many, ReadLine&& read_line) {
-  const TextFile file = ReadTextFile(run_dir, name);
+  TextFile file;
+  ReadTextFile(&file, run_dir, name);
   LineCursor cursor{&file};
   std::string_view line;
   bool complete = false;
@@ -102,7 +106,8 @@ void ReadWorld(const std::filesystem::path& run_dir, Run* run, IdentifierKinds* 
 }
 
 std::vector<Pose> ReadMovements(const std::filesystem::path& run_dir, Run* run) {
-  const TextFile file = ReadTextFile(run_dir, "data/movements.txt");
+  TextFile file;
+  ReadTextFile(&file, run_dir, "data/movements.txt");
   std::vector<Pose> poses;
   poses.reserve(file.text.size() / 80 + 1);
   LineCursor cursor{&file};
@@ -134,21 +139,29 @@ std::vector<Pose> ReadMovements(const std::filesystem::path& run_dir, Run* run) 
   return poses;
 }
 
-// Reads the scan lines of whole steps; returns how many whole steps there are.
-std::size_t ReadScans(const std::filesystem::path& run_dir, const FanAngles& fan, const IdentifierKinds& kinds,
-                      Run* run, Progress* progress) {
-  const TextFile file = ReadTextFile(run_dir, "data/lasercasts.txt");
-  run->returns.reserve(file.text.size() / 40 + kRaysPerStep);
-  LineCursor cursor{&file};
+// A stretch of the scan log read on its own: from `begin`, the start of the first line of step
+// `first_step`, up to `end`, a line start or the end of the file.
+struct ScanStretch {
+  std::size_t begin = 0, end = 0;
+  long lines_before = 0;  // lines of the file before `begin`
+  int32_t first_step = 0;
+  std::vector<ScanReturn> returns;
+  int32_t step = 0;  // the step under way when the stretch ended
+  int ray = 0;       // its scan lines read
+  long cut_line = 0;  // the number of a last line without its line feed, 0 for none
+};
+
+void ReadScanStretch(const TextFile& file, const FanAngles& fan, const IdentifierKinds& kinds, ScanStretch* stretch,
+                     Progress* progress) {
+  LineCursor cursor{&file, stretch->begin, stretch->lines_before};
   std::string_view line;
   bool complete = false;
-  int32_t step = 0;
+  int32_t step = stretch->first_step;
   int ray = 0;  // scan lines of `step` read so far
   const std::size_t kinds_size = kinds.kind.size();
-  while (NextLine(&cursor, &line, &complete)) {
+  while (cursor.next < stretch->end && NextLine(&cursor, &line, &complete)) {
     if (!complete) {
-      run->warnings.push_back(file.name + " ends inside line " + std::to_string(cursor.number) +
-                              " (the run was cut short): that line is left out");
+      stretch->cut_line = cursor.number;
       break;
     }
     FieldReader r = StartFields(file, cursor.number, line, kScanFields, 6, '\t');
@@ -162,9 +175,9 @@ std::size_t ReadScans(const std::filesystem::path& run_dir, const FanAngles& fan
     }
     const double azimuth = ReadReal(&r);
     if (std::fabs(azimuth - fan.azimuth[ray]) > 1.5e-6)
-      FailField(r, 2, "azimuth " + std::to_string(azimuth) + " where scan line " +
-                          std::to_string(ray + 1) + " of a step (azimuth index " + std::to_string(ray / kElevationCount) +
-                          ") has " + std::to_string(fan.azimuth[ray]));
+      FailField(r, 2, "azimuth " + std::to_string(azimuth) + " where scan line " + std::to_string(ray + 1) +
+                          " of a step (azimuth index " + std::to_string(ray / kElevationCount) + ") has " +
+                          std::to_string(fan.azimuth[ray]));
     const double elevation = ReadReal(&r);
     if (std::fabs(elevation - fan.elevation[ray]) > 1.5e-6)
       FailField(r, 3, "elevation " + std::to_string(elevation) + " where scan line " + std::to_string(ray + 1) +
@@ -191,21 +204,102 @@ std::size_t ReadScans(const std::filesystem::path& run_dir, const FanAngles& fan
       FailField(r, 6, std::to_string(s.object_id) + " is not " + what + ", as category " + std::to_string(category) +
                           " needs");
     }
-    run->returns.push_back(s);
+    stretch->returns.push_back(s);
     if (++ray == kRaysPerStep) {
       ray = 0;
       ++step;
-      if ((step & 63) == 0)
-        ShowProgress(progress, "reading the scan log", static_cast<double>(cursor.next) / file.text.size());
+      if (progress && (step & 63) == 0)
+        ShowProgress(progress, "reading the scan log",
+                     static_cast<double>(cursor.next - stretch->begin) / (stretch->end - stretch->begin));
     }
   }
-  if (ray > 0) {
-    run->warnings.push_back(file.name + " ends inside time " + std::to_string(step) + " (" + std::to_string(ray) +
-                            " of its " + std::to_string(kRaysPerStep) +
-                            " scan lines): the run was cut short, that step is left out");
-    run->returns.resize(static_cast<std::size_t>(step) * kRaysPerStep);
+  stretch->step = step;
+  stretch->ray = ray;
+}
+
+// Where a second thread can start on the scan log: the first line of the first step that begins
+// in the second half of the file, counted as a sound log would be. 0 when the file is too small
+// to be worth it.
+ScanStretch SecondHalf(const TextFile& file) {
+  ScanStretch second;
+  constexpr std::size_t kWorthSplitting = 16 << 20;
+  const std::string_view text = file.text;
+  if (text.size() < kWorthSplitting) return second;
+  std::size_t at = text.find('\n', text.size() / 2);
+  if (at == std::string_view::npos) return second;
+  ++at;
+  long lines = static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+  while (lines % kRaysPerStep != 0) {
+    at = text.find('\n', at);
+    if (at == std::string_view::npos) return ScanStretch{};
+    ++at;
+    ++lines;
   }
-  return static_cast<std::size_t>(step);
+  second.begin = at;
+  second.end = text.size();
+  second.lines_before = lines;
+  second.first_step = static_cast<int32_t>(lines / kRaysPerStep);
+  return second;
+}
+
+// Reads the scan lines of whole steps; returns how many whole steps there are.
+std::size_t ReadScans(const std::filesystem::path& run_dir, const FanAngles& fan, const IdentifierKinds& kinds,
+                      Run* run, Progress* progress) {
+  TextFile file;
+  ReadTextFile(&file, run_dir, "data/lasercasts.txt");
+  ScanStretch whole;
+  whole.end = file.text.size();
+  // The two halves of a large log are read at once on two threads. A sound log reads the same
+  // either way; anything amiss is read again from the start on one thread, so that the fault
+  // reported is the first one in the file.
+  ScanStretch second = SecondHalf(file);
+  bool read = false;
+  if (second.begin > 0) {
+    ScanStretch first;
+    first.end = second.begin;
+    first.returns.reserve(static_cast<std::size_t>(second.lines_before));
+    const std::size_t expected = (run->poses.size() + 1) * kRaysPerStep;
+    const std::size_t before = static_cast<std::size_t>(second.lines_before);
+    second.returns.reserve(expected > before ? expected - before : kRaysPerStep);
+    std::exception_ptr failed_second;
+    std::thread helper([&] {
+      try {
+        ReadScanStretch(file, fan, kinds, &second, nullptr);
+      } catch (...) {
+        failed_second = std::current_exception();
+      }
+    });
+    bool first_ok = true;
+    try {
+      ReadScanStretch(file, fan, kinds, &first, progress);
+    } catch (const ExportError&) {
+      first_ok = false;
+    }
+    helper.join();
+    if (first_ok && !failed_second && first.ray == 0 && first.step == second.first_step) {
+      whole = std::move(first);
+      whole.returns.insert(whole.returns.end(), second.returns.begin(), second.returns.end());
+      whole.step = second.step;
+      whole.ray = second.ray;
+      whole.cut_line = second.cut_line;
+      read = true;
+    }
+  }
+  if (!read) {
+    whole.returns.reserve((run->poses.size() + 1) * kRaysPerStep);
+    ReadScanStretch(file, fan, kinds, &whole, progress);
+  }
+  if (whole.cut_line > 0)
+    run->warnings.push_back(file.name + " ends inside line " + std::to_string(whole.cut_line) +
+                            " (the run was cut short): that line is left out");
+  if (whole.ray > 0) {
+    run->warnings.push_back(file.name + " ends inside time " + std::to_string(whole.step) + " (" +
+                            std::to_string(whole.ray) + " of its " + std::to_string(kRaysPerStep) +
+                            " scan lines): the run was cut short, that step is left out");
+    whole.returns.resize(static_cast<std::size_t>(whole.step) * kRaysPerStep);
+  }
+  run->returns = std::move(whole.returns);
+  return static_cast<std::size_t>(whole.step);
 }
 
 }  // namespace
@@ -215,7 +309,7 @@ Run ReadRun(const std::filesystem::path& run_dir, const FanAngles& fan, Progress
   run.info = ReadRunInfo(run_dir);
   IdentifierKinds kinds;
   ReadWorld(run_dir, &run, &kinds);
-  run.poses = ReadMovements(run_dir, &run);
+  run.poses = ReadMovements(run_dir, &run);  // first: its length sizes the scan records
   const std::size_t scan_steps = ReadScans(run_dir, fan, kinds, &run, progress);
   EndProgress(progress);
   // A cut run may have lost the unwritten tail of either log: keep the steps both logs hold whole.

@@ -1,6 +1,7 @@
 #include "export/text_fields.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +12,12 @@
 
 #include "export/input_error.h"
 
-TextFile ReadTextFile(const std::filesystem::path& dir, const std::string& name) {
-  TextFile file{name, {}};
+TextFile::~TextFile() {
+  if (mapping) munmap(mapping, mapped);
+}
+
+void ReadTextFile(TextFile* file, const std::filesystem::path& dir, const std::string& name) {
+  file->name = name;
   const std::filesystem::path path = dir / name;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw ExportError(path.string() + ": cannot open: " + std::strerror(errno));
@@ -21,29 +26,22 @@ TextFile ReadTextFile(const std::filesystem::path& dir, const std::string& name)
     close(fd);
     throw ExportError(path.string() + ": not a regular file");
   }
-  // One read of the whole file: the logs are read once, front to back, and parsing in place
-  // avoids a copy per line.
-  file.text.resize(static_cast<std::size_t>(info.st_size));
-  std::size_t done = 0;
-  for (;;) {
-    if (done == file.text.size()) file.text.resize(done + (1 << 16));  // the file grew: read on
-    const ssize_t got = read(fd, file.text.data() + done, file.text.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      close(fd);
-      throw ExportError(path.string() + ": cannot read: " + std::strerror(error));
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
+  if (info.st_size == 0) {
+    close(fd);
+    return;
   }
+  void* mapping = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  const int error = errno;
   close(fd);
-  file.text.resize(done);
-  return file;
+  if (mapping == MAP_FAILED) throw ExportError(path.string() + ": cannot read: " + std::strerror(error));
+  madvise(mapping, static_cast<std::size_t>(info.st_size), MADV_SEQUENTIAL);
+  file->mapping = mapping;
+  file->mapped = static_cast<std::size_t>(info.st_size);
+  file->text = std::string_view(static_cast<const char*>(mapping), file->mapped);
 }
 
 bool NextLine(LineCursor* cursor, std::string_view* line, bool* complete) {
-  const std::string& text = cursor->file->text;
+  const std::string_view text = cursor->file->text;
   if (cursor->next >= text.size()) return false;
   const void* found = std::memchr(text.data() + cursor->next, '\n', text.size() - cursor->next);
   const std::size_t stop = found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : text.size();
@@ -68,43 +66,45 @@ std::string Quoted(const char* from, const char* to) {
   return "\"" + shown + "\"";
 }
 
-// The extent of the next field; fails when the line has ended before it.
-const char* FieldEnd(FieldReader* reader) {
+// The end of the field that starts at `from`: the next separator or the line's end.
+const char* FieldStop(const FieldReader& reader, const char* from) {
+  const void* found = std::memchr(from, reader.separator, static_cast<std::size_t>(reader.end - from));
+  return found ? static_cast<const char*>(found) : reader.end;
+}
+
+void StartField(FieldReader* reader) {
   ++reader->field;
   if (reader->at > reader->end)
     FailField(*reader, reader->field, "missing (the line has " + std::to_string(reader->field - 1) + " of " +
                                           std::to_string(reader->count) + " fields)");
-  const void* found = std::memchr(reader->at, reader->separator, static_cast<std::size_t>(reader->end - reader->at));
-  return found ? static_cast<const char*>(found) : reader->end;
 }
 
-void Advance(FieldReader* reader, const char* stop) {
-  if (stop < reader->end) {
-    reader->at = stop + 1;  // past the separator
-  } else {
-    reader->at = reader->end + 1;  // no further field on this line
-  }
+// A number parsed from the field's start is good when it ends exactly at the separator or at the
+// line's end; the field then continues after the separator. Nothing is searched for in the good
+// case, which is every line of a sound log.
+template <class T>
+void FinishNumber(FieldReader* reader, const char* stop, std::errc ec, bool finite, const char* what) {
+  const bool at_boundary = stop == reader->end || *stop == reader->separator;
+  if (ec != std::errc() || !at_boundary || stop == reader->at || !finite)
+    FailField(*reader, reader->field, Quoted(reader->at, FieldStop(*reader, reader->at)) + what);
+  reader->at = stop + 1;  // past the separator, or past the line's end when it was the last field
 }
 
 }  // namespace
 
 int32_t ReadInt(FieldReader* reader) {
-  const char* stop = FieldEnd(reader);
+  StartField(reader);
   int32_t value = 0;
-  const auto [ptr, ec] = std::from_chars(reader->at, stop, value);
-  if (ec != std::errc() || ptr != stop || reader->at == stop)
-    FailField(*reader, reader->field, Quoted(reader->at, stop) + " is not a whole number");
-  Advance(reader, stop);
+  const auto [ptr, ec] = std::from_chars(reader->at, reader->end, value);
+  FinishNumber<int32_t>(reader, ptr, ec, true, " is not a whole number");
   return value;
 }
 
 double ReadReal(FieldReader* reader) {
-  const char* stop = FieldEnd(reader);
+  StartField(reader);
   double value = 0;
-  const auto [ptr, ec] = std::from_chars(reader->at, stop, value, std::chars_format::fixed);
-  if (ec != std::errc() || ptr != stop || reader->at == stop || !std::isfinite(value))
-    FailField(*reader, reader->field, Quoted(reader->at, stop) + " is not a number");
-  Advance(reader, stop);
+  const auto [ptr, ec] = std::from_chars(reader->at, reader->end, value, std::chars_format::fixed);
+  FinishNumber<double>(reader, ptr, ec, std::isfinite(value), " is not a number");
   return value;
 }
 

@@ -7,13 +7,21 @@
 #include <string>
 #include <string_view>
 
+// A file mapped into memory whole: the logs are read once, front to back, and parsing them in place
+// costs no copy and no zeroed buffer.
 struct TextFile {
   std::string name;  // as the messages show it, relative to the run folder
-  std::string text;
+  std::string_view text;
+  void* mapping = nullptr;
+  std::size_t mapped = 0;
+  TextFile() = default;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  ~TextFile();
 };
 
-// Reads dir / name whole; a missing or unreadable file is an ExportError naming it.
-TextFile ReadTextFile(const std::filesystem::path& dir, const std::string& name);
+// Maps dir / name; a missing or unreadable file is an ExportError naming it.
+void ReadTextFile(TextFile* file, const std::filesystem::path& dir, const std::string& name);
 
 // Walks a file's lines. A last line without its line feed is reported as incomplete: it is what a
 // writer cut short leaves.
