@@ -4,34 +4,24 @@
 
 #include "geometry/matrices.h"
 #include "geometry/vectors.h"
-#include "simulator/sim_state.h"
 #include "world/world_constants.h"
 
-namespace {
-
-constexpr double kElevationStart = -(kPi / 2);  // straight down
-constexpr double kAngleStep = kPi / 36;         // 5 degrees
-
-// The records of the step's rays. A ray's record is in use exactly while the ray exists, so a
-// fixed pool spares 2592 allocations a step.
-LaserRay records[kAzimuthCount][kElevationCount];
-
-}  // namespace
-
-void CreateLaserRay(const double* origin, double* direction, double azimuth, double elevation, int azimuthIndex,
-                    int elevationIndex) {
-  dGeomID ray = dCreateRay(sim.space, kRayLength);
+// A ray's record is in use exactly while the ray exists, so the fan's fixed records spare 2592
+// allocations a step.
+void CreateLaserRay(LaserFan* fan, dSpaceID space, const double* origin, double* direction, double azimuth,
+                    double elevation, int azimuthIndex, int elevationIndex) {
+  dGeomID ray = dCreateRay(space, kRayLength);
   dNormalize3(direction);
   dGeomRaySet(ray, origin[0], origin[1], origin[2], direction[0], direction[1], direction[2]);
-  LaserRay* record = &records[azimuthIndex][elevationIndex];
+  LaserRay* record = &fan->records[azimuthIndex][elevationIndex];
   *record = LaserRay{ray, azimuth, elevation, kRayLength, 0, nullptr};
   dGeomSetData(ray, record);
   dGeomSetCategoryBits(ray, kRayBits);
   dGeomSetCollideBits(ray, kProbeCollideBits);
-  sim.rays[azimuthIndex][elevationIndex] = ray;
+  fan->rays[azimuthIndex][elevationIndex] = ray;
 }
 
-void CastLaserFan(const double* origin, const double* pose) {
+void CastLaserFan(LaserFan* fan, dSpaceID space, const double* origin, const double* pose) {
   Matrix4 R4;
   MakeIdentityMatrix4(R4);
   CopyMatrix3(R4, pose);
@@ -53,7 +43,7 @@ void CastLaserFan(const double* origin, const double* pose) {
       }
       Vector4 w;
       TransformVector4(w, R4, d);
-      CreateLaserRay(origin, w, azimuth, elevation, i, j);
+      CreateLaserRay(fan, space, origin, w, azimuth, elevation, i, j);
       elevation = elevation + kAngleStep;
     }
     elevation = kElevationStart;
@@ -61,13 +51,13 @@ void CastLaserFan(const double* origin, const double* pose) {
   }
 }
 
-void DestroyLaserRays() {
+void DestroyLaserRays(LaserFan* fan) {
   for (int i = 0; i < kAzimuthCount; ++i) {
     for (int j = 0; j < kElevationCount; ++j) {
-      auto* record = static_cast<LaserRay*>(dGeomGetData(sim.rays[i][j]));
-      *record = LaserRay{};
-      dGeomDestroy(sim.rays[i][j]);
-      sim.rays[i][j] = nullptr;
+      if (fan->rays[i][j] == nullptr) continue;
+      fan->records[i][j] = LaserRay{};
+      dGeomDestroy(fan->rays[i][j]);
+      fan->rays[i][j] = nullptr;
     }
   }
 }

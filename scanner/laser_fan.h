@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "scanner/scanner_constants.h"
+
 struct LaserRay {
   dGeomID ray;        // the ray geom carrying this record
   double azimuth;     // radians in the helicopter's frame, 0 along the heading
@@ -17,12 +19,18 @@ struct LaserRay {
   dGeomID hitgeom;    // the geom hit, null when nothing was hit
 };
 
-constexpr double kRayLength = 16.0;
+// One step's fan. records[i][j] is the user data of rays[i][j]: after the collision pass it
+// holds that ray's return, until DestroyLaserRays. The fan must stay where it is while rays
+// exist (the geoms carry the records' addresses).
+struct LaserFan {
+  dGeomID rays[kAzimuthCount][kElevationCount] = {};  // [azimuth][elevation]; null outside a step
+  LaserRay records[kAzimuthCount][kElevationCount] = {};
+};
 
-// Casts the fan from origin, turned by the rotation block of pose, into sim.rays.
-void CastLaserFan(const double* origin, const double* pose);
-// One ray along direction (normalised in place), stored in sim.rays[azimuthIndex][elevationIndex].
-void CreateLaserRay(const double* origin, double* direction, double azimuth, double elevation, int azimuthIndex,
-                    int elevationIndex);
-// Destroys every ray of the step with its record; sim.rays holds only nulls afterwards.
-void DestroyLaserRays();
+// Casts the fan into `space` from origin, turned by the rotation block of pose.
+void CastLaserFan(LaserFan* fan, dSpaceID space, const double* origin, const double* pose);
+// One ray along direction (normalised in place), stored in fan->rays[azimuthIndex][elevationIndex].
+void CreateLaserRay(LaserFan* fan, dSpaceID space, const double* origin, double* direction, double azimuth,
+                    double elevation, int azimuthIndex, int elevationIndex);
+// Destroys every ray of the step and clears its record; fan->rays holds only nulls afterwards.
+void DestroyLaserRays(LaserFan* fan);

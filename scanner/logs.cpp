@@ -5,12 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "scanner/fixed_format.h"
 #include "scanner/laser_fan.h"
-#include "simulator/helicopter.h"
-#include "simulator/sim_state.h"
 #include "world/geom_ids.h"
 
 namespace {
@@ -20,18 +17,6 @@ constexpr const char* kLasercastsName = "data/lasercasts.txt";
 // Room for one scan line: three numbers of at most 330 characters (the range and angles are small,
 // but nothing here relies on it), three integers and the separators.
 constexpr size_t kMaxScanLine = 3 * 330 + 3 * 12 + 6;
-
-// The text of one number, kept while the number stays the same.
-struct NumberText {
-  double value;
-  bool valid;
-  int length;
-  char text[330];
-};
-
-// The fan's angles are the same in every step, so their text is made once and reused.
-NumberText azimuthtexts[kAzimuthCount];
-NumberText elevationtexts[kElevationCount];
 
 char* AppendCachedFixed6(char* out, NumberText& slot, double v) {
   if (!slot.valid || std::memcmp(&slot.value, &v, sizeof v) != 0) {
@@ -50,10 +35,14 @@ FILE* OpenForAppend(const char* name) {
   return file;
 }
 
-void Empty(FILE* file, const char* name) {
-  if (file == nullptr) return;
+bool Empty(FILE* file, const char* name) {
+  if (file == nullptr) return false;
   std::fflush(file);
-  if (ftruncate(fileno(file), 0) != 0) std::fprintf(stderr, "cannot empty log %s: %s\n", name, std::strerror(errno));
+  if (ftruncate(fileno(file), 0) != 0) {
+    std::fprintf(stderr, "cannot empty log %s: %s\n", name, std::strerror(errno));
+    return false;
+  }
+  return true;
 }
 
 void Close(FILE*& file, const char* name) {
@@ -65,44 +54,45 @@ void Close(FILE*& file, const char* name) {
 
 }  // namespace
 
-bool OpenLogs() {
-  sim.movementsfile = OpenForAppend(kMovementsName);
-  if (sim.movementsfile != nullptr) sim.lasercastsfile = OpenForAppend(kLasercastsName);
-  if (sim.lasercastsfile == nullptr) {
-    Close(sim.movementsfile, kMovementsName);
-    Close(sim.lasercastsfile, kLasercastsName);
+bool OpenLogs(Logs* logs) {
+  logs->movementsfile = OpenForAppend(kMovementsName);
+  if (logs->movementsfile != nullptr) logs->lasercastsfile = OpenForAppend(kLasercastsName);
+  if (logs->lasercastsfile == nullptr) {
+    Close(logs->movementsfile, kMovementsName);
+    Close(logs->lasercastsfile, kLasercastsName);
     return false;
   }
   return true;
 }
 
-void EmptyLogs() {
-  Empty(sim.movementsfile, kMovementsName);
-  Empty(sim.lasercastsfile, kLasercastsName);
+bool EmptyLogs(Logs* logs) {
+  const bool movements = Empty(logs->movementsfile, kMovementsName);
+  const bool lasercasts = Empty(logs->lasercastsfile, kLasercastsName);
+  return movements && lasercasts;
 }
 
-void LogStep() {
-  const double* motion = ModeMotion[sim.FlightMode];
-  char line[4 * 330];
-  char* end = AppendInt(line, sim.time);
+void LogStep(Logs* logs, const Movement& movement, const LaserFan& fan, const World& world) {
+  const double* motion = movement.motion;
+  // Nine numbers: at most 9 * 330 characters with the separators.
+  char line[10 * 330];
+  char* end = AppendInt(line, movement.time);
   for (int k = 0; k < 4; ++k) {
     *end++ = '\t';
     end = AppendFixed6(end, motion[k]);
   }
   for (int k = 0; k < 3; ++k) {
     *end++ = '\t';
-    end = AppendFixed6(end, sim.helipos[k]);
+    end = AppendFixed6(end, movement.pos[k]);
   }
   *end++ = '\t';
-  end = AppendFixed6(end, sim.helitheta);
+  end = AppendFixed6(end, movement.theta);
   *end++ = '\n';
-  std::fwrite(line, 1, end - line, sim.movementsfile);
+  std::fwrite(line, 1, end - line, logs->movementsfile);
 
-  // The whole block is formatted first and written at once.
-  static std::vector<char> block;
+  std::vector<char>& block = logs->block;
   block.resize(kAzimuthCount * kElevationCount * kMaxScanLine);
   char time[16];
-  char* timeEnd = AppendInt(time, sim.time);
+  char* timeEnd = AppendInt(time, movement.time);
   *timeEnd++ = '\t';
   // Neighbouring rays mostly hit the same geom: remember the last identifier looked up.
   dGeomID lastgeom = nullptr;
@@ -110,16 +100,16 @@ void LogStep() {
   char* out = block.data();
   for (int i = 0; i < kAzimuthCount; ++i) {
     for (int j = 0; j < kElevationCount; ++j) {
-      const auto* record = static_cast<const LaserRay*>(dGeomGetData(sim.rays[i][j]));
+      const LaserRay* record = &fan.records[i][j];
       if (record->hitgeom != lastgeom) {
         lastgeom = record->hitgeom;
-        lastid = GeomId(lastgeom);
+        lastid = GeomId(world, lastgeom);
       }
       std::memcpy(out, time, timeEnd - time);
       out += timeEnd - time;
-      out = AppendCachedFixed6(out, azimuthtexts[i], record->azimuth);
+      out = AppendCachedFixed6(out, logs->azimuthtexts[i], record->azimuth);
       *out++ = '\t';
-      out = AppendCachedFixed6(out, elevationtexts[j], record->elevation);
+      out = AppendCachedFixed6(out, logs->elevationtexts[j], record->elevation);
       *out++ = '\t';
       out = AppendFixed6(out, record->range);
       *out++ = '\t';
@@ -129,10 +119,10 @@ void LogStep() {
       *out++ = '\n';
     }
   }
-  std::fwrite(block.data(), 1, out - block.data(), sim.lasercastsfile);
+  std::fwrite(block.data(), 1, out - block.data(), logs->lasercastsfile);
 }
 
-void CloseLogs() {
-  Close(sim.movementsfile, kMovementsName);
-  Close(sim.lasercastsfile, kLasercastsName);
+void CloseLogs(Logs* logs) {
+  Close(logs->movementsfile, kMovementsName);
+  Close(logs->lasercastsfile, kLasercastsName);
 }

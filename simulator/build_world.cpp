@@ -1,16 +1,12 @@
 #include "simulator/build_world.h"
 
-#include <cstdio>
-
-#include "simulator/helicopter.h"
-#include "world/terrain.h"
-#include "world/trees_and_rocks.h"
+#include "simulator/console.h"
+#include "simulator/sim_state.h"
 #include "world/world_files.h"
 
-void BuildWorld() {
-  std::printf("creating 3DWorld\n");
-  BuildTerrain();
-  PlaceTreesAndRocks();
-  CreateHeliGeom();
-  WriteWorldFiles();
+void BuildWorld(SimState* state) {
+  GenerateWorld(&state->world, state->space);
+  PrintWorldReport(state->world);
+  CreateHeliGeom(&state->helicopter, &state->world);
+  WriteWorldFiles(state->world);
 }

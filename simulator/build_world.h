@@ -1,6 +1,9 @@
-// The world and its entry in the collision space.
+// The program's world and its entry in the collision space.
 #pragma once
 
-// Prints "creating 3DWorld", then builds the terrain, the trees and rocks and the helicopter's
-// sphere in sim.space, in that order, and writes the world files.
-void BuildWorld();
+struct SimState;
+
+// Builds the world in state->space (terrain, trees and rocks, drawing from rand), prints
+// "creating 3DWorld" and a line feed per tree, makes the helicopter's sphere and writes the
+// world files, in that order.
+void BuildWorld(SimState* state);

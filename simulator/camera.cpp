@@ -2,25 +2,23 @@
 
 #include <drawstuff/drawstuff.h>
 
-#include <cstdio>
-
 #include "geometry/matrices.h"
-#include "geometry/printing.h"
 #include "simulator/sim_state.h"
-#include "world/world_constants.h"
 
-void UpdateCamera(const double* T) {
-  const Vector4 offset = {-1.0, 0.0, 0.25, 1.0};  // in the helicopter's frame
+ChaseView ChaseCameraView(const double* T, double helitheta) {
+  const Vector4 offset = {-kCameraBehind, 0.0, kCameraAbove, 1.0};  // in the helicopter's frame
   Vector4 q;
   TransformVector4(q, T, offset);
+  ChaseView view;
+  view.heading = helitheta * 180 / kPi;
+  for (int k = 0; k < 3; ++k) view.position[k] = q[k];
+  return view;
+}
 
-  std::printf("helipos = ");
-  PrintVector3(sim.helipos);
-  const double heading = sim.helitheta * 180 / kPi;
-  sim.camerahpr[0] = static_cast<float>(heading);
-  std::printf("camerahpr[0] = %f\n", heading);
-  for (int k = 0; k < 3; ++k) sim.camerapos[k] = static_cast<float>(q[k]);
-  std::printf("camerapos = ");
-  PrintVector3(q);
-  dsSetViewpoint(sim.camerapos, sim.camerahpr);
+ChaseView UpdateCamera(SimState* state, const double* T) {
+  const ChaseView view = ChaseCameraView(T, state->helicopter.helitheta);
+  state->camerahpr[0] = static_cast<float>(view.heading);
+  for (int k = 0; k < 3; ++k) state->camerapos[k] = static_cast<float>(view.position[k]);
+  dsSetViewpoint(state->camerapos, state->camerahpr);
+  return view;
 }

@@ -2,6 +2,18 @@
 // along the heading 17 degrees down.
 #pragma once
 
-// Places the window's viewpoint behind the pose of T (the helicopter's transform) and prints the
-// "helipos = ", "camerahpr[0] = " and "camerapos = " lines.
-void UpdateCamera(const double* T);
+#include "geometry/types.h"
+
+struct SimState;
+
+// Where the camera goes for one pose, in full precision (the window gets floats).
+struct ChaseView {
+  double heading;   // degrees, from the helicopter's heading
+  Vector3 position;
+};
+
+// The view behind the pose of T (the helicopter's transform) with heading helitheta.
+ChaseView ChaseCameraView(const double* T, double helitheta);
+// Places the window's viewpoint behind the pose of T: writes state->camerapos and the heading of
+// state->camerahpr and hands them to the window. Returns the view for the console's camera lines.
+ChaseView UpdateCamera(SimState* state, const double* T);

@@ -1,21 +1,45 @@
 // The step's collision test: one pass over the collision space finds what each laser ray hits
-// first and whether the helicopter's sphere touches the world.
+// first and whether the helicopter's sphere touches the world. The pass only records: the step
+// applies its outcome (the collision flag, the canopy marks) and the scene draws its markers.
 #pragma once
 
 #include <ode/ode.h>
 
-// ODE's near callback for one pair of geoms that may touch. For a laser ray it draws a marker
-// at each contact, keeps the nearest contact in the ray's LaserRay record (a tie goes to the
-// contact examined later) and marks a hit canopy; for the helicopter it sets sim.collisionflag.
+#include <array>
+#include <vector>
+
+struct CollisionIndex;
+struct LaserFan;
+struct SimState;
+struct Tree;
+
+// What one pass saw. The rays' returns are in their LaserRay records.
+struct CollisionOutcome {
+  bool helicoptertouches = false;              // the sphere touches the terrain, a tree or a rock
+  std::vector<std::array<dReal, 3>> contacts;  // every laser contact examined, in order: the markers
+  std::vector<Tree*> canopieshit;              // the tree of each accepted canopy return, in order
+};
+
+// Empties the outcome for the next pass, keeping its memory.
+void ClearCollisionOutcome(CollisionOutcome* outcome);
+
+// ODE's near callback for one pair of geoms that may touch; `data` is the pass's CollisionOutcome.
+// For a laser ray it keeps the nearest contact in the ray's LaserRay record (a tie goes to the
+// contact examined later) and records every contact and each accepted canopy hit; for the
+// helicopter it records the touch.
 void NearCallback(void* data, dGeomID o1, dGeomID o2);
 
-// The step's pass with NearCallback: through the collision index, unless sim.literalcollisionpass
-// asks for the plain pass over every pair of the space. Both give the same calls in the same order.
-void RunCollisionPass();
+// The step's pass with NearCallback into state->lastpass (emptied first): through the collision
+// index, unless state->literalcollisionpass asks for the plain pass over every pair of the space.
+// Both give the same calls in the same order.
+void RunCollisionPass(SimState* state);
+// Marks the canopy of every tree that the pass hit; a mark stays for good.
+void MarkHitCanopies(const CollisionOutcome& outcome);
 
-// Every pair of sim.space, as the simple space offers them.
-void CollideAllPairs(void* data, dNearCallback* callback);
-// The pairs that the full pass would offer, the same calls in the same order: each ray of
-// sim.rays (newest first) with the world geoms whose boxes its box overlaps, then the
-// helicopter's sphere with the world geoms that its box overlaps.
-void CollideThroughIndex(void* data, dNearCallback* callback);
+// Every pair of `space`, as the simple space offers them.
+void CollideAllPairs(dSpaceID space, void* data, dNearCallback* callback);
+// The pairs that the full pass over `space` would offer, the same calls in the same order: each
+// ray of the fan (newest first) with the world geoms whose boxes its box overlaps, then the
+// helicopter's sphere with the world geoms that its box overlaps. Builds the index on first use.
+void CollideThroughIndex(CollisionIndex* index, dSpaceID space, const LaserFan& fan, dGeomID heligeom, void* data,
+                         dNearCallback* callback);

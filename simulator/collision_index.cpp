@@ -31,8 +31,9 @@ bool BoxesOverlap(const dReal* a, const dReal* b) {
   return !(a[0] > b[1] || a[1] < b[0] || a[2] > b[3] || a[3] < b[2] || a[4] > b[5] || a[5] < b[4]);
 }
 
-void BuildCollisionIndex(CollisionIndex& index, dSpaceID space) {
-  index = CollisionIndex{};
+void BuildCollisionIndex(CollisionIndex* indexRecord, dSpaceID space) {
+  *indexRecord = CollisionIndex{};
+  CollisionIndex& index = *indexRecord;
   const unsigned worldBits = kTerrainBits | kTrunkBits | kCanopyBits | kRockBits;
   const int count = dSpaceGetNumGeoms(space);
   for (int k = 0; k < count; ++k) {
@@ -123,7 +124,8 @@ void FinishQuery(CollisionIndex& index, const dReal* box) {
 
 }  // namespace
 
-void FindCandidates(CollisionIndex& index, const dReal* box) {
+void FindCandidates(CollisionIndex* indexRecord, const dReal* box) {
+  CollisionIndex& index = *indexRecord;
   StartQuery(index);
   if (BoxMeetsGrid(index, box)) {
     int cx0, cx1, cy0, cy1;

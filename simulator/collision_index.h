@@ -33,9 +33,9 @@ struct CollisionIndex {
 };
 
 // Records the world geoms of space (terrain, trunks, canopies, rocks) in the space's order.
-void BuildCollisionIndex(CollisionIndex& index, dSpaceID space);
+void BuildCollisionIndex(CollisionIndex* index, dSpaceID space);
 // The ranks of the world geoms whose boxes overlap `box` (minx, maxx, miny, maxy, minz, maxz),
-// in increasing rank, into index.candidates.
-void FindCandidates(CollisionIndex& index, const dReal* box);
+// in increasing rank, into index->candidates.
+void FindCandidates(CollisionIndex* index, const dReal* box);
 // ODE's own test of two boxes before it offers a pair.
 bool BoxesOverlap(const dReal* a, const dReal* b);

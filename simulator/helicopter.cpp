@@ -1,42 +1,22 @@
 #include "simulator/helicopter.h"
 
-#include <cstdio>
-
 #include "geometry/matrices.h"
-#include "geometry/printing.h"
-#include "simulator/sim_state.h"
 #include "world/geom_ids.h"
-#include "world/world_constants.h"
+#include "world/world.h"
 
 namespace {
 
-constexpr double kHalfTurn = 3.14159265358979;  // the heading is kept within +-kHalfTurn
-constexpr double kFullTurn = 6.28318530717958;
-constexpr double kTurnStep = 0.3;
-constexpr double kClimbStep = 0.5;
-constexpr double kSphereRadius = 0.3;
-
-void StepAlongHeading(double* T, double sign) {
-  MakeHeliTransform(T, sim.helipos, sim.helitheta);
-  const Vector3 ahead = {sign, 0.0, 0.0};
+void StepAlongHeading(Helicopter* helicopter, double* T, double distance) {
+  MakeHeliTransform(T, helicopter->helipos, helicopter->helitheta);
+  const Vector3 ahead = {distance, 0.0, 0.0};
   Vector3 step;
   RotateVector3(step, T, ahead);
-  for (int k = 0; k < 3; ++k) sim.helipos[k] += step[k];
+  for (int k = 0; k < 3; ++k) helicopter->helipos[k] += step[k];
 }
 
 }  // namespace
 
-const double ModeMotion[kFlightModeCount][4] = {
-    {0, 0, 0, 0},       // hover
-    {1, 0, 0, 0},       // forward
-    {-1, 0, 0, 0},      // backward
-    {1, 0, 0, 0.3},     // turn left, then forward
-    {1, 0, 0, -0.3},    // turn right, then forward
-    {0, 0, 0.5, 0},     // climb
-    {0, 0, -0.5, 0},    // descend
-};
-
-int FlightModeForKey(int key) {
+std::optional<FlightModes> FlightModeForKey(int key) {
   switch (key) {
     case 'x': return kHover;
     case '.': return kForward;
@@ -45,7 +25,7 @@ int FlightModeForKey(int key) {
     case ',': return kTurnRight;
     case 'c': return kClimb;
     case 'v': return kDescend;
-    default: return -1;
+    default: return std::nullopt;
   }
 }
 
@@ -54,36 +34,29 @@ void MakeHeliTransform(double* T, const double* pos, double theta) {
   SetMatrix4Translation(T, pos);
 }
 
-void MoveHelicopter(double* T) {
+void MoveHelicopter(Helicopter* helicopter, double* T) {
+  const double* motion = ModeMotion[helicopter->FlightMode];
+  double* pos = helicopter->helipos;
+  double& theta = helicopter->helitheta;
   MakeIdentityMatrix4(T);
-  switch (sim.FlightMode) {
-    case kClimb: sim.helipos[2] += kClimbStep; break;
-    case kDescend: sim.helipos[2] -= kClimbStep; break;
-    case kTurnLeft:
-      sim.helitheta += kTurnStep;
-      if (sim.helitheta > kHalfTurn) sim.helitheta -= kFullTurn;
-      break;
-    case kTurnRight:
-      sim.helitheta -= kTurnStep;
-      if (sim.helitheta < -kHalfTurn) sim.helitheta += kFullTurn;
-      break;
-    default: break;
+  // Adding the negative step is the same subtraction: the pose comes out bit for bit the same.
+  if (motion[2] != 0) pos[2] += motion[2];
+  if (motion[3] > 0) {
+    theta += motion[3];
+    if (theta > kHalfTurn) theta -= kFullTurn;
+  } else if (motion[3] < 0) {
+    theta += motion[3];
+    if (theta < -kHalfTurn) theta += kFullTurn;
   }
-  if (sim.FlightMode == kForward || sim.FlightMode == kTurnLeft || sim.FlightMode == kTurnRight) {
-    StepAlongHeading(T, 1.0);
-  } else if (sim.FlightMode == kBackward) {
-    StepAlongHeading(T, -1.0);
-  }
-  MakeHeliTransform(T, sim.helipos, sim.helitheta);
-  dGeomSetPosition(sim.heligeom, sim.helipos[0], sim.helipos[1], sim.helipos[2]);
-  std::printf("helitheta = %f, helipos=", sim.helitheta);
-  PrintVector3(sim.helipos);
+  if (motion[0] != 0) StepAlongHeading(helicopter, T, motion[0]);
+  MakeHeliTransform(T, pos, theta);
+  dGeomSetPosition(helicopter->heligeom, pos[0], pos[1], pos[2]);
 }
 
-void CreateHeliGeom() {
-  sim.heligeom = dCreateSphere(sim.space, kSphereRadius);
-  dGeomSetCategoryBits(sim.heligeom, kHelicopterBits);
-  dGeomSetCollideBits(sim.heligeom, kProbeCollideBits);
-  dGeomSetPosition(sim.heligeom, sim.helipos[0], sim.helipos[1], sim.helipos[2]);
-  RegisterGeomId(sim.heligeom);
+void CreateHeliGeom(Helicopter* helicopter, World* world) {
+  helicopter->heligeom = dCreateSphere(world->space, kSphereRadius);
+  dGeomSetCategoryBits(helicopter->heligeom, kHelicopterBits);
+  dGeomSetCollideBits(helicopter->heligeom, kProbeCollideBits);
+  dGeomSetPosition(helicopter->heligeom, helicopter->helipos[0], helicopter->helipos[1], helicopter->helipos[2]);
+  RegisterGeomId(world, helicopter->heligeom);
 }

@@ -10,6 +10,7 @@
 #include "simulator/build_world.h"
 #include "simulator/sim_state.h"
 #include "simulator/simulation.h"
+#include "simulator/simulator_constants.h"
 #include "simulator/textures_path.h"
 
 int main(int argc, char** argv) {
@@ -18,16 +19,20 @@ int main(int argc, char** argv) {
   dsFunctions functions = {DS_VERSION, StartCallback, StepCallback, CommandCallback, nullptr, textures.c_str()};
 
   sim.space = dSimpleSpaceCreate(nullptr);
-  BuildWorld();
-  if (!OpenLogs()) {
+  BuildWorld(&sim);
+  if (!OpenLogs(&sim.logs)) {
     dSpaceDestroy(sim.space);
     dCloseODE();
     return 1;
   }
-  dsSimulationLoop(argc, argv, 352, 288, &functions);
-  CloseLogs();
-  // Destroys every geom still in the space; the world's records stay until the process ends.
+  dsSimulationLoop(argc, argv, kWindowWidth, kWindowHeight, &functions);
+  CloseLogs(&sim.logs);
+  // Destroys every geom still in the space; the world's records and mesh data stay until the
+  // process ends.
   dSpaceDestroy(sim.space);
   dCloseODE();
-  return 0;
+  // A command line the window layer refused, or a texture, window or screenshot it could not
+  // handle, is a failed run. A run cut short by a signal still ends with 0 here.
+  const int status = dsLoopStatus();
+  return status == 1 || status == 2 ? status : 0;
 }

@@ -6,8 +6,10 @@
 
 #include "geometry/matrices.h"
 #include "geometry/vectors.h"
-#include "simulator/sim_state.h"
-#include "world/trees_and_rocks.h"
+#include "simulator/collision.h"
+#include "simulator/helicopter.h"
+#include "simulator/simulator_constants.h"
+#include "world/world.h"
 
 namespace {
 
@@ -54,31 +56,37 @@ void DrawGeomShape(dGeomID geom) {
   }
 }
 
-void DrawWorldObjects() {
-  SetColour(kTrunkColour);
-  for (const Tree* tree : sim.trees) DrawGeomShape(tree->trunk);
-  for (const Tree* tree : sim.trees) {
-    SetColour(tree->canopyhit == 0 ? kCanopyColour : kHitCanopyColour);
-    DrawGeomShape(tree->canopy);
-  }
-  SetColour(kRockColour);
-  for (const Rock* rock : sim.rocks) DrawGeomShape(rock->geom);
+void DrawContactMarkers(const CollisionOutcome& outcome) {
+  dMatrix3 identity;
+  dRSetIdentity(identity);
+  for (const auto& pos : outcome.contacts) dsDrawSphereD(pos.data(), identity, kMarkerRadius);
 }
 
-void DrawTerrain() {
+void DrawWorldObjects(const World& world) {
+  SetColour(kTrunkColour);
+  for (const Tree& tree : world.trees) DrawGeomShape(tree.trunk);
+  for (const Tree& tree : world.trees) {
+    SetColour(tree.canopyhit ? kHitCanopyColour : kCanopyColour);
+    DrawGeomShape(tree.canopy);
+  }
+  SetColour(kRockColour);
+  for (const Rock& rock : world.rocks) DrawGeomShape(rock.geom);
+}
+
+void DrawTerrain(const World& world) {
   SetColour(kTerrainColour);
   const double origin[3] = {0.0, 0.0, 0.0};
   dMatrix3 identity;
   dRSetIdentity(identity);
   for (int t = 0; t < kTerrainTriangleCount; ++t) {
-    const int* tri = &sim.TerrainIndices[3 * t];
-    dsDrawTriangleD(origin, identity, sim.TerrainVertices[tri[0]], sim.TerrainVertices[tri[1]],
-                    sim.TerrainVertices[tri[2]], 1);
+    const int* tri = &world.TerrainIndices[3 * t];
+    dsDrawTriangleD(origin, identity, world.TerrainVertices[tri[0]], world.TerrainVertices[tri[1]],
+                    world.TerrainVertices[tri[2]], 1);
   }
 }
 
-void DrawHelicopter(const double* T) {
-  const double c = std::cos(sim.helitheta), s = std::sin(sim.helitheta);
+void DrawHelicopter(const Helicopter& helicopter, const double* T) {
+  const double c = std::cos(helicopter.helitheta), s = std::sin(helicopter.helitheta);
   // Columns (0, 0, -1), (-s, c, 0) and (c, s, 0): a capsule's axis lies along the heading.
   dMatrix3 heading;
   dRFrom2Axes(heading, 0, 0, -1, -s, c, 0);
@@ -90,11 +98,11 @@ void DrawHelicopter(const double* T) {
   dsDrawCappedCylinderD(tail, heading, 0.25f, 0.07f);
 
   SetColour(kBodyColour);
-  dsDrawCappedCylinderD(sim.helipos, heading, 0.25f, 0.15f);
+  dsDrawCappedCylinderD(helicopter.helipos, heading, 0.25f, 0.15f);
 
   SetColour(kRotorColour);
   dVector3 rotor;
-  CopyVector3(rotor, sim.helipos);
+  CopyVector3(rotor, helicopter.helipos);
   rotor[2] += 0.2;
   // T's first twelve numbers are its rotation in dMatrix3 layout: the rotor stays a level disc.
   dsDrawCylinderD(rotor, T, 0.02f, 0.3f);

@@ -1,13 +1,21 @@
-// Drawing the scene every step through the window layer: trees, rocks, terrain, helicopter.
+// Drawing the scene every step through the window layer: contact markers, trees, rocks, terrain,
+// helicopter.
 #pragma once
 
 #include <ode/ode.h>
 
+struct CollisionOutcome;
+struct Helicopter;
+struct World;
+
 // A capsule, box or sphere geom at its own position and rotation; anything else draws nothing.
 void DrawGeomShape(dGeomID geom);
+// A small sphere at every laser contact the pass examined, in the order examined. Drawn first in
+// the step, before any colour is set, they take the window's colour at the start of a frame.
+void DrawContactMarkers(const CollisionOutcome& outcome);
 // All trunks, then all canopies (bright green until hit, dark green after), then all rocks.
-void DrawWorldObjects();
+void DrawWorldObjects(const World& world);
 // The 2048 terrain triangles in the terrain's colour.
-void DrawTerrain();
+void DrawTerrain(const World& world);
 // Tail, body and rotor at the pose of T (the helicopter's transform).
-void DrawHelicopter(const double* T);
+void DrawHelicopter(const Helicopter& helicopter, const double* T);

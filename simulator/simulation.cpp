@@ -1,58 +1,76 @@
 #include "simulator/simulation.h"
 
-#include <cstdio>
-
 #include "geometry/matrices.h"
 #include "geometry/vectors.h"
-#include "scanner/laser_fan.h"
-#include "scanner/logs.h"
 #include "simulator/camera.h"
-#include "simulator/collision.h"
-#include "simulator/helicopter.h"
+#include "simulator/console.h"
 #include "simulator/scene.h"
 #include "simulator/sim_state.h"
 
+namespace {
+
+// The movement line of the current step: the mode's row and the accepted pose.
+Movement CurrentMovement(const SimState& state) {
+  Movement movement;
+  movement.time = state.time;
+  for (int k = 0; k < 4; ++k) movement.motion[k] = ModeMotion[state.helicopter.FlightMode][k];
+  for (int k = 0; k < 3; ++k) movement.pos[k] = state.helicopter.helipos[k];
+  movement.theta = state.helicopter.helitheta;
+  return movement;
+}
+
+}  // namespace
+
 void StartCallback() {
-  EmptyLogs();
+  EmptyLogs(&sim.logs);
   Matrix4 T;
   MakeIdentityMatrix4(T);
-  MakeHeliTransform(T, sim.helipos, sim.helitheta);
-  UpdateCamera(T);
+  MakeHeliTransform(T, sim.helicopter.helipos, sim.helicopter.helitheta);
+  PrintCameraLines(sim.helicopter.helipos, UpdateCamera(&sim, T));
 }
 
-void StepCallback(int /*pause*/) {
-  std::printf("time = %d\n", sim.time);
+void TakeStep(SimState* state) {
+  Helicopter& helicopter = state->helicopter;
+  StepReport report;
+  report.time = state->time;
   dVector3 savedpos;
-  CopyVector3(savedpos, sim.helipos);
-  const double savedtheta = sim.helitheta;
+  CopyVector3(savedpos, helicopter.helipos);
+  const double savedtheta = helicopter.helitheta;
 
   Matrix4 T;
-  MoveHelicopter(T);
-  CastLaserFan(sim.helipos, T);
-  sim.collisionflag = 0;
-  RunCollisionPass();
+  MoveHelicopter(&helicopter, T);
+  CopyVector3(report.movedpos, helicopter.helipos);
+  report.movedtheta = helicopter.helitheta;
+  CastLaserFan(&state->fan, state->space, helicopter.helipos, T);
+  RunCollisionPass(state);
+  state->collisionflag = state->lastpass.helicoptertouches;
+  MarkHitCanopies(state->lastpass);
 
-  if (sim.collisionflag == 1) {
+  if (state->collisionflag) {
     // The sphere stays at the refused place; the next move puts it where that step wants it.
-    CopyVector3(sim.helipos, savedpos);
-    sim.helitheta = savedtheta;
-    MakeHeliTransform(T, sim.helipos, sim.helitheta);
-  } else if (sim.FlightMode != 0) {
-    UpdateCamera(T);
-    LogStep();
-    sim.time += 1;
-  } else if (sim.time == 0) {
-    LogStep();
-    sim.time = 1;
+    CopyVector3(helicopter.helipos, savedpos);
+    helicopter.helitheta = savedtheta;
+    MakeHeliTransform(T, helicopter.helipos, helicopter.helitheta);
+  } else if (helicopter.FlightMode != kHover) {
+    report.view = UpdateCamera(state, T);
+    report.cameramoved = true;
+    LogStep(&state->logs, CurrentMovement(*state), state->fan, state->world);
+    state->time += 1;
+  } else if (state->time == 0) {
+    LogStep(&state->logs, CurrentMovement(*state), state->fan, state->world);
+    state->time = 1;
   }
 
-  DrawWorldObjects();
-  DrawTerrain();
-  DrawHelicopter(T);
-  DestroyLaserRays();
+  DrawContactMarkers(state->lastpass);
+  DrawWorldObjects(state->world);
+  DrawTerrain(state->world);
+  DrawHelicopter(helicopter, T);
+  DestroyLaserRays(&state->fan);
+  PrintStepReport(report);
 }
 
+void StepCallback(int /*pause*/) { TakeStep(&sim); }
+
 void CommandCallback(int cmd) {
-  const int mode = FlightModeForKey(cmd);
-  if (mode >= 0) sim.FlightMode = mode;
+  if (const auto mode = FlightModeForKey(cmd)) sim.helicopter.FlightMode = *mode;
 }

@@ -1,14 +1,14 @@
 #include "world/geom_ids.h"
 
-#include "simulator/sim_state.h"
+#include "world/world.h"
 
-int RegisterGeomId(dGeomID geom) {
-  const int id = static_cast<int>(sim.geomids.size()) + 1;
-  sim.geomids.emplace(geom, id);
+int RegisterGeomId(World* world, dGeomID geom) {
+  const int id = static_cast<int>(world->geomids.size()) + 1;
+  world->geomids.emplace(geom, id);
   return id;
 }
 
-int GeomId(dGeomID geom) {
-  const auto found = sim.geomids.find(geom);
-  return found == sim.geomids.end() ? 0 : found->second;
+int GeomId(const World& world, dGeomID geom) {
+  const auto found = world.geomids.find(geom);
+  return found == world.geomids.end() ? 0 : found->second;
 }

@@ -3,29 +3,29 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "simulator/sim_state.h"
 #include "world/terrain_mesh.h"
+#include "world/world.h"
 #include "world/world_constants.h"
 
 namespace {
 
-double& Height(int i, int j) { return sim.TerrainGrid[i][j][2]; }
+double& Height(World* world, int i, int j) { return world->TerrainGrid[i][j][2]; }
 
 bool InGrid(int k) { return k >= 0 && k < kGridSize; }
 
 // Heights are added in the order given: the sum's rounding is part of the world.
-void SetMidpoint(int i, int j, int end1i, int end1j, int end2i, int end2j, int ci, int cj, int ni, int nj,
-                 double sigma) {
-  double sum = Height(end1i, end1j) + Height(end2i, end2j) + Height(ci, cj);
+void SetMidpoint(World* world, int i, int j, int end1i, int end1j, int end2i, int end2j, int ci, int cj, int ni,
+                 int nj, double sigma) {
+  double sum = Height(world, end1i, end1j) + Height(world, end2i, end2j) + Height(world, ci, cj);
   double mean;
-  if (InGrid(ni) && InGrid(nj) && Height(ni, nj) != 0.0) {
-    mean = (sum + Height(ni, nj)) / 4;
+  if (InGrid(ni) && InGrid(nj) && Height(world, ni, nj) != 0.0) {
+    mean = (sum + Height(world, ni, nj)) / 4;
   } else {
     mean = sum / 3;
   }
-  Height(i, j) = mean;
-  Height(i, j) += GaussianRandom(sigma, 0);
-  ClampHeight(Height(i, j));
+  Height(world, i, j) = mean;
+  Height(world, i, j) += GaussianRandom(sigma, 0);
+  ClampHeight(Height(world, i, j));
 }
 
 }  // namespace
@@ -46,50 +46,52 @@ void ClampHeight(double& h) {
   }
 }
 
-void SubdivideSquare(int i0, int i1, int j0, int j1) {
+void SubdivideSquare(World* world, int i0, int i1, int j0, int j1) {
   if (!InGrid(i0) || !InGrid(i1) || !InGrid(j0) || !InGrid(j1)) return;
   if (i1 - i0 == 1) return;
 
   const int mi = (i0 + i1) / 2;
   const int mj = (j0 + j1) / 2;
   const int h = (i1 - i0) / 2;
-  const auto& grid = sim.TerrainGrid;
+  const auto& grid = world->TerrainGrid;
 
-  Height(mi, mj) = (Height(i0, j0) + Height(i0, j1) + Height(i1, j0) + Height(i1, j1)) / 4;
+  Height(world, mi, mj) =
+      (Height(world, i0, j0) + Height(world, i0, j1) + Height(world, i1, j0) + Height(world, i1, j1)) / 4;
   const double sigmaCentre = std::sqrt(std::pow(1.5 * (grid[mi][mj][0] - grid[i0][j0][0]), 0.75));
-  Height(mi, mj) += GaussianRandom(sigmaCentre, 0);
-  ClampHeight(Height(mi, mj));
+  Height(world, mi, mj) += GaussianRandom(sigmaCentre, 0);
+  ClampHeight(Height(world, mi, mj));
 
   const double sigmaEdge = std::sqrt(std::pow(1.1 * (grid[i0][j1][1] - grid[i0][j0][1]) / 2, 0.75));
-  SetMidpoint(i0, mj, i0, j0, i0, j1, mi, mj, i0 - h, mj, sigmaEdge);
-  SetMidpoint(i1, mj, i1, j0, i1, j1, mi, mj, i1 + h, mj, sigmaEdge);
-  SetMidpoint(mi, j0, i0, j0, i1, j0, mi, mj, mi, j0 - h, sigmaEdge);
-  SetMidpoint(mi, j1, i0, j1, i1, j1, mi, mj, mi, j1 + h, sigmaEdge);
+  SetMidpoint(world, i0, mj, i0, j0, i0, j1, mi, mj, i0 - h, mj, sigmaEdge);
+  SetMidpoint(world, i1, mj, i1, j0, i1, j1, mi, mj, i1 + h, mj, sigmaEdge);
+  SetMidpoint(world, mi, j0, i0, j0, i1, j0, mi, mj, mi, j0 - h, sigmaEdge);
+  SetMidpoint(world, mi, j1, i0, j1, i1, j1, mi, mj, mi, j1 + h, sigmaEdge);
 
-  SubdivideSquare(i0, mi, j0, mj);
-  SubdivideSquare(mi, i1, j0, mj);
-  SubdivideSquare(i0, mi, mj, j1);
-  SubdivideSquare(mi, i1, mj, j1);
+  SubdivideSquare(world, i0, mi, j0, mj);
+  SubdivideSquare(world, mi, i1, j0, mj);
+  SubdivideSquare(world, i0, mi, mj, j1);
+  SubdivideSquare(world, mi, i1, mj, j1);
 }
 
-void FillTerrainGrid() {
+void FillTerrainGrid(World* world) {
   for (int i = 0; i < kGridSize; ++i) {
     for (int j = 0; j < kGridSize; ++j) {
-      sim.TerrainGrid[i][j][0] = GridCoordinate(i);
-      sim.TerrainGrid[i][j][1] = GridCoordinate(j);
-      sim.TerrainGrid[i][j][2] = 0.0;
+      world->TerrainGrid[i][j][0] = GridCoordinate(i);
+      world->TerrainGrid[i][j][1] = GridCoordinate(j);
+      world->TerrainGrid[i][j][2] = 0.0;
     }
   }
   const int last = kGridSize - 1;
   const int corners[4][2] = {{0, 0}, {0, last}, {last, 0}, {last, last}};
   for (const auto& corner : corners) {
-    Height(corner[0], corner[1]) = GaussianRandom(0.75, 1.5);
-    ClampHeight(Height(corner[0], corner[1]));
+    Height(world, corner[0], corner[1]) = GaussianRandom(0.75, 1.5);
+    ClampHeight(Height(world, corner[0], corner[1]));
   }
-  SubdivideSquare(0, last, 0, last);
+  SubdivideSquare(world, 0, last, 0, last);
 }
 
-void BuildTerrain() {
-  FillTerrainGrid();
-  BuildTerrainMesh();
+void BuildTerrain(World* world, dSpaceID space) {
+  world->space = space;
+  FillTerrainGrid(world);
+  BuildTerrainMesh(world);
 }

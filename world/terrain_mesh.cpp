@@ -1,8 +1,8 @@
 #include "world/terrain_mesh.h"
 
 #include "geometry/vectors.h"
-#include "simulator/sim_state.h"
 #include "world/geom_ids.h"
+#include "world/world.h"
 #include "world/world_constants.h"
 
 namespace {
@@ -21,20 +21,20 @@ void FillCellIndices(int* entries, int i, int j) {
 
 }  // namespace
 
-void BuildTerrainMesh() {
+void BuildTerrainMesh(World* world) {
   for (int i = 0; i < kGridSize; ++i)
-    for (int j = 0; j < kGridSize; ++j) CopyVector3(sim.TerrainVertices[V(i, j)], sim.TerrainGrid[i][j]);
+    for (int j = 0; j < kGridSize; ++j) CopyVector3(world->TerrainVertices[V(i, j)], world->TerrainGrid[i][j]);
 
   const int cells = kGridSize - 1;
   for (int i = 0; i < cells; ++i)
-    for (int j = 0; j < cells; ++j) FillCellIndices(&sim.TerrainIndices[6 * (cells * i + j)], i, j);
+    for (int j = 0; j < cells; ++j) FillCellIndices(&world->TerrainIndices[6 * (cells * i + j)], i, j);
 
   static_assert(sizeof(dTriIndex) == sizeof(int), "ODE reads the index array in place");
-  sim.TerrainMeshData = dGeomTriMeshDataCreate();
-  dGeomTriMeshDataBuildSimple(sim.TerrainMeshData, &sim.TerrainVertices[0][0], kTerrainVertexCount,
-                              reinterpret_cast<const dTriIndex*>(sim.TerrainIndices), kTerrainTriangleCount * 3);
-  sim.TerrainMesh = dCreateTriMesh(sim.space, sim.TerrainMeshData, nullptr, nullptr, nullptr);
-  dGeomSetCategoryBits(sim.TerrainMesh, kTerrainBits);
-  dGeomSetCollideBits(sim.TerrainMesh, kWorldCollideBits);
-  RegisterGeomId(sim.TerrainMesh);
+  world->TerrainMeshData = dGeomTriMeshDataCreate();
+  dGeomTriMeshDataBuildSimple(world->TerrainMeshData, &world->TerrainVertices[0][0], kTerrainVertexCount,
+                              reinterpret_cast<const dTriIndex*>(world->TerrainIndices), kTerrainTriangleCount * 3);
+  world->TerrainMesh = dCreateTriMesh(world->space, world->TerrainMeshData, nullptr, nullptr, nullptr);
+  dGeomSetCategoryBits(world->TerrainMesh, kTerrainBits);
+  dGeomSetCollideBits(world->TerrainMesh, kWorldCollideBits);
+  RegisterGeomId(world, world->TerrainMesh);
 }

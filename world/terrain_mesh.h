@@ -2,6 +2,9 @@
 // alternating like a checkerboard, every triangle counter-clockwise seen from above.
 #pragma once
 
-// Copies the grid into sim.TerrainVertices, fills sim.TerrainIndices and creates sim.TerrainMesh
-// in sim.space. ODE refers to the two arrays without copying them; they live as long as `sim`.
-void BuildTerrainMesh();
+struct World;
+
+// Copies the grid into world->TerrainVertices, fills world->TerrainIndices and creates
+// world->TerrainMesh in world->space. ODE refers to the two arrays without copying them: they
+// live as long as the world.
+void BuildTerrainMesh(World* world);

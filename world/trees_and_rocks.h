@@ -1,7 +1,9 @@
-// 100 trees and 150 rocks, each on its own terrain vertex, as ODE capsules in sim.space.
+// Trees and rocks, each on its own terrain vertex, as ODE capsules in the world's space.
 #pragma once
 
 #include <ode/ode.h>
+
+struct World;
 
 // A tree is a thin vertical trunk capsule with a thicker canopy capsule above it. Both geoms
 // carry the tree as user data. Sizes are world units.
@@ -13,7 +15,7 @@ struct Tree {
   double canopyheight;  // canopy extent from tip to tip
   dGeomID trunk;
   dGeomID canopy;
-  int canopyhit;        // set for good once a laser ray has hit the canopy
+  bool canopyhit;       // set for good once a laser ray has hit the canopy (by the program's step)
 };
 
 // A rock is one capsule centred on its vertex, its long axis at heading theta, tilted up by phi.
@@ -27,10 +29,11 @@ struct Rock {
   double phi;     // radians in [0, pi / 10)
 };
 
-// Fills sim.trees, then sim.rocks, drawing from rand after the terrain. Prints one line feed
-// per tree.
-void PlaceTreesAndRocks();
-Tree* MakeTree(int a, int b);
-Rock* MakeRock(int a, int b);
-// Releases the records made by PlaceTreesAndRocks (their geoms belong to the space).
-void FreeTreesAndRocks();
+// Sizes world->trees and world->rocks, then makes the trees and then the rocks on the finished
+// grid, drawing from rand after the terrain. Prints nothing. Together they must leave a vertex
+// free: at most kTerrainVertexCount objects.
+void PlaceTreesAndRocks(World* world, int treecount, int rockcount);
+// Fills *tree standing on vertex (a, b) and makes its two geoms in world->space.
+void MakeTree(World* world, Tree* tree, int a, int b);
+// Fills *rock lying on vertex (a, b) and makes its geom in world->space.
+void MakeRock(World* world, Rock* rock, int a, int b);

@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "simulator/sim_state.h"
 #include "world/geom_ids.h"
-#include "world/trees_and_rocks.h"
+#include "world/world.h"
 
 namespace {
 
@@ -21,39 +20,39 @@ void CloseWorldFile(FILE* file, const char* name) {
   if (std::fclose(file) != 0 || failed) std::fprintf(stderr, "cannot write %s: %s\n", name, std::strerror(errno));
 }
 
-void WriteTerrainFile() {
+void WriteTerrainFile(const World& world) {
   FILE* file = CreateWorldFile("terrain.txt");
   if (file == nullptr) return;
   for (int i = 0; i < kGridSize; ++i)
     for (int j = 0; j < kGridSize; ++j) {
-      const double* v = sim.TerrainGrid[i][j];
+      const double* v = world.TerrainGrid[i][j];
       std::fprintf(file, "%f %f %f\n", v[0], v[1], v[2]);
     }
   CloseWorldFile(file, "terrain.txt");
 }
 
-void WriteTreesFile() {
+void WriteTreesFile(const World& world) {
   FILE* file = CreateWorldFile("trees.txt");
   if (file == nullptr) return;
-  for (const Tree* tree : sim.trees)
-    std::fprintf(file, "%f %f %f %f %d\n", tree->pos[0], tree->pos[1], tree->pos[2], tree->trunkwidth,
-                 GeomId(tree->trunk));
+  for (const Tree& tree : world.trees)
+    std::fprintf(file, "%f %f %f %f %d\n", tree.pos[0], tree.pos[1], tree.pos[2], tree.trunkwidth,
+                 GeomId(world, tree.trunk));
   CloseWorldFile(file, "trees.txt");
 }
 
-void WriteRocksFile() {
+void WriteRocksFile(const World& world) {
   FILE* file = CreateWorldFile("rocks.txt");
   if (file == nullptr) return;
-  for (const Rock* rock : sim.rocks)
-    std::fprintf(file, "%f %f %f %f %f %f %f %d\n", rock->pos[0], rock->pos[1], rock->pos[2], rock->width,
-                 rock->length, rock->theta, rock->phi, GeomId(rock->geom));
+  for (const Rock& rock : world.rocks)
+    std::fprintf(file, "%f %f %f %f %f %f %f %d\n", rock.pos[0], rock.pos[1], rock.pos[2], rock.width,
+                 rock.length, rock.theta, rock.phi, GeomId(world, rock.geom));
   CloseWorldFile(file, "rocks.txt");
 }
 
 }  // namespace
 
-void WriteWorldFiles() {
-  WriteTerrainFile();
-  WriteTreesFile();
-  WriteRocksFile();
+void WriteWorldFiles(const World& world) {
+  WriteTerrainFile(world);
+  WriteTreesFile(world);
+  WriteRocksFile(world);
 }

@@ -3,6 +3,8 @@
 // rock), numbers with "%f" and geom identifiers with "%d", separated by blanks.
 #pragma once
 
+struct World;
+
 // A file that cannot be created is reported on standard error by name and reason, and skipped;
 // the others are still written.
-void WriteWorldFiles();
+void WriteWorldFiles(const World& world);

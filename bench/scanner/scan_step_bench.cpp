@@ -25,6 +25,7 @@
 #include "simulator/helicopter.h"
 #include "simulator/sim_state.h"
 #include "simulator/simulation.h"
+#include "world/world.h"
 
 namespace fs = std::filesystem;
 
@@ -53,13 +54,15 @@ void BuildWorldAndFlight() {
   if (!std::freopen("/dev/null", "w", stdout)) std::exit(1);
   dInitODE2(0);
   sim.space = dSimpleSpaceCreate(nullptr);
-  BuildWorld();
-  if (!OpenLogs()) std::exit(1);
+  BuildWorld(&sim);
+  if (!OpenLogs(&sim.logs) || !EmptyLogs(&sim.logs)) std::exit(1);
   for (const char* mode = kFlightModes; *mode != '\0'; ++mode) {
     CommandCallback(*mode);
     const int before = sim.time;
     StepCallback(0);
-    if (sim.time != before) flight.push_back({{sim.helipos[0], sim.helipos[1], sim.helipos[2]}, sim.helitheta});
+    const Helicopter& helicopter = sim.helicopter;
+    if (sim.time != before)
+      flight.push_back({{helicopter.helipos[0], helicopter.helipos[1], helicopter.helipos[2]}, helicopter.helitheta});
   }
   std::fflush(stdout);
   dup2(console, 1);
@@ -69,21 +72,35 @@ void BuildWorldAndFlight() {
 // Puts the helicopter at the next pose of the flight and casts its fan.
 void CastAtNextPose(size_t& next) {
   const Pose& pose = flight[next++ % flight.size()];
-  for (int k = 0; k < 3; ++k) sim.helipos[k] = pose.pos[k];
-  sim.helitheta = pose.theta;
-  dGeomSetPosition(sim.heligeom, pose.pos[0], pose.pos[1], pose.pos[2]);
+  Helicopter& helicopter = sim.helicopter;
+  for (int k = 0; k < 3; ++k) helicopter.helipos[k] = pose.pos[k];
+  helicopter.helitheta = pose.theta;
+  dGeomSetPosition(helicopter.heligeom, pose.pos[0], pose.pos[1], pose.pos[2]);
   double T[16];
   MakeIdentityMatrix4(T);
-  MakeHeliTransform(T, sim.helipos, sim.helitheta);
-  CastLaserFan(sim.helipos, T);
+  MakeHeliTransform(T, helicopter.helipos, helicopter.helitheta);
+  CastLaserFan(&sim.fan, sim.space, helicopter.helipos, T);
 }
 
-// Keeps the log files from growing without bound over long runs.
+Movement CurrentMovement() {
+  Movement movement = {sim.time, {1, 0, 0, 0}, {}, sim.helicopter.helitheta};
+  for (int k = 0; k < 3; ++k) movement.pos[k] = sim.helicopter.helipos[k];
+  return movement;
+}
+
+// The logs are opened for appending, so closing and reopening them would keep every step: they
+// are emptied in place instead, and the benchmark stops if they did not shrink to nothing.
 void RewindLogs(benchmark::State& state, int iteration) {
   if (iteration % 256 != 255) return;
   state.PauseTiming();
-  CloseLogs();
-  OpenLogs();
+  const bool emptied = EmptyLogs(&sim.logs);
+  std::fflush(sim.logs.movementsfile);
+  std::fflush(sim.logs.lasercastsfile);
+  std::error_code error;
+  if (!emptied || fs::file_size(workdir / "data" / "movements.txt", error) != 0 ||
+      fs::file_size(workdir / "data" / "lasercasts.txt", error) != 0 || error) {
+    state.SkipWithError("the logs could not be emptied");
+  }
   state.ResumeTiming();
 }
 
@@ -91,7 +108,7 @@ void BM_Cast(benchmark::State& state) {
   size_t next = 0;
   for (auto _ : state) {
     CastAtNextPose(next);
-    DestroyLaserRays();
+    DestroyLaserRays(&sim.fan);
   }
 }
 
@@ -102,9 +119,9 @@ void Pass(benchmark::State& state, bool literal) {
     state.PauseTiming();
     CastAtNextPose(next);
     state.ResumeTiming();
-    RunCollisionPass();
+    RunCollisionPass(&sim);
     state.PauseTiming();
-    DestroyLaserRays();
+    DestroyLaserRays(&sim.fan);
     state.ResumeTiming();
   }
 }
@@ -119,11 +136,11 @@ void BM_RayTestsOnly(benchmark::State& state) {
     state.PauseTiming();
     CastAtNextPose(next);
     std::vector<std::pair<dGeomID, dGeomID>> pairs;
-    for (auto& column : sim.rays)
+    for (auto& column : sim.fan.rays)
       for (dGeomID ray : column) {
         dReal box[6];
         dGeomGetAABB(ray, box);
-        FindCandidates(sim.collisionindex, box);
+        FindCandidates(&sim.collisionindex, box);
         for (int rank : sim.collisionindex.candidates) pairs.push_back({ray, sim.collisionindex.geoms[rank]});
       }
     state.ResumeTiming();
@@ -131,7 +148,7 @@ void BM_RayTestsOnly(benchmark::State& state) {
     for (const auto& [ray, geom] : pairs) total += dCollide(ray, geom, 40, contacts, sizeof(dContactGeom));
     benchmark::DoNotOptimize(total);
     state.PauseTiming();
-    DestroyLaserRays();
+    DestroyLaserRays(&sim.fan);
     state.ResumeTiming();
   }
 }
@@ -143,11 +160,12 @@ void BM_Log(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     CastAtNextPose(next);
-    RunCollisionPass();
+    RunCollisionPass(&sim);
+    const Movement movement = CurrentMovement();
     state.ResumeTiming();
-    LogStep();
+    LogStep(&sim.logs, movement, sim.fan, sim.world);
     state.PauseTiming();
-    DestroyLaserRays();
+    DestroyLaserRays(&sim.fan);
     state.ResumeTiming();
     RewindLogs(state, iteration++);
   }
@@ -159,9 +177,9 @@ void Step(benchmark::State& state, bool literal) {
   int iteration = 0;
   for (auto _ : state) {
     CastAtNextPose(next);
-    RunCollisionPass();
-    LogStep();
-    DestroyLaserRays();
+    RunCollisionPass(&sim);
+    LogStep(&sim.logs, CurrentMovement(), sim.fan, sim.world);
+    DestroyLaserRays(&sim.fan);
     RewindLogs(state, iteration++);
   }
 }
@@ -206,7 +224,7 @@ int main(int argc, char** argv) {
   if (ms.count("BM_PassIndexed") && ms.count("BM_RayTestsOnly"))
     std::fprintf(stderr, "indexed pass against the ray tests alone: %.2f ms / %.2f ms = %.2f\n", ms["BM_PassIndexed"],
                  ms["BM_RayTestsOnly"], ms["BM_PassIndexed"] / ms["BM_RayTestsOnly"]);
-  CloseLogs();
+  CloseLogs(&sim.logs);
   dSpaceDestroy(sim.space);
   dCloseODE();
   fs::current_path(here);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "geometry/matrices.h"
 #include "geometry/printing.h"
@@ -138,6 +140,78 @@ TEST(PrintTest, BracketFormPutsTheClosingBracketOnTheLastRow) {
   std::fread(text, 1, sizeof text - 1, file);
   std::fclose(file);
   EXPECT_STREQ(text, "[1.000000 -2.000000 0.500000 ]\n[]\n(1.000000, -2.000000, 0.500000)\n");
+}
+
+// The helpers that the program does not call yet, one case per line: what each computes, with the
+// aliasing that its comment allows.
+TEST(UnusedHelpersTest, TableOfCases) {
+  const double a[16] = {0, -1, 0, 1, 1, 0, 0, 2, 0, 0, 1, 3, 0, 0, 0, 1};  // the sample transform
+  const double b[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 4, 4, 4, 1};
+  const struct {
+    const char* name;
+    std::function<std::vector<double>()> compute;
+    std::vector<double> expected;
+  } cases[] = {
+      {"AverageMatrix4", [&] { Matrix4 m; AverageMatrix4(m, a, b); return std::vector<double>(m, m + 16); },
+       {1, -0.5, 0, 0.5, 0.5, 1, 0, 1, 0, 0, 1.5, 1.5, 2, 2, 2, 1}},
+      {"AverageMatrix4 into its first operand",
+       [&] { Matrix4 m; CopyMatrix4(m, a); AverageMatrix4(m, m, b); return std::vector<double>(m, m + 16); },
+       {1, -0.5, 0, 0.5, 0.5, 1, 0, 1, 0, 0, 1.5, 1.5, 2, 2, 2, 1}},
+      {"InterpolateMatrix4 at 0.25",
+       [&] { Matrix4 m; InterpolateMatrix4(m, a, b, 0.25); return std::vector<double>(m, m + 16); },
+       {0.5, -0.75, 0, 0.75, 0.75, 0.5, 0, 1.5, 0, 0, 1.25, 2.25, 1, 1, 1, 1}},
+      {"InterpolateMatrix4 into its first operand at 1",
+       [&] { Matrix4 m; CopyMatrix4(m, a); InterpolateMatrix4(m, m, b, 1); return std::vector<double>(m, m + 16); },
+       std::vector<double>(b, b + 16)},
+      {"InterpolateMatrix4 into its second operand at 0",
+       [&] { Matrix4 m; CopyMatrix4(m, b); InterpolateMatrix4(m, a, m, 0); return std::vector<double>(m, m + 16); },
+       std::vector<double>(a, a + 16)},
+      {"InterpolateMatrix4 beyond 1 extrapolates",
+       [&] { Matrix4 m; InterpolateMatrix4(m, a, b, 2); return std::vector<double>(m + 12, m + 16); },
+       {8, 8, 8, 1}},
+      {"GetMatrix4XAxis: the first column", [&] { Vector3 v; GetMatrix4XAxis(v, a); return std::vector<double>(v, v + 3); },
+       {0, 1, 0}},
+      {"GetMatrix4ZAxis: the third column", [&] { Vector3 v; GetMatrix4ZAxis(v, b); return std::vector<double>(v, v + 3); },
+       {0, 0, 2}},
+      {"MultiplyMatrix 2 x 3 by 3 x 1",
+       [] {
+         const double l[6] = {1, 2, 3, 4, 5, 6}, r[3] = {1, 0, -1};
+         double out[2];
+         MultiplyMatrix(out, l, r, 2, 3, 1);
+         return std::vector<double>(out, out + 2);
+       },
+       {-2, -2}},
+      {"MultiplyMatrix 1 x 3 by 3 x 2",
+       [] {
+         const double l[3] = {1, 2, 3}, r[6] = {1, 2, 3, 4, 5, 6};
+         double out[2];
+         MultiplyMatrix(out, l, r, 1, 3, 2);
+         return std::vector<double>(out, out + 2);
+       },
+       {22, 28}},
+      {"DotVector3", [] { const Vector3 u = {1, 2, 3}, v = {-4, 5, 0.5}; return std::vector<double>{DotVector3(u, v)}; },
+       {7.5}},
+      {"DotVector3 of crossing axes", [] { const Vector3 u = {1, 0, 0}, v = {0, 1, 0}; return std::vector<double>{DotVector3(u, v)}; },
+       {0}},
+      {"DistanceSquared3", [] { const Vector3 u = {1, 2, 3}, v = {4, -2, 3}; return std::vector<double>{DistanceSquared3(u, v)}; },
+       {25}},
+      {"DistanceSquared3 of a point to itself", [] { const Vector3 u = {1, 2, 3}; return std::vector<double>{DistanceSquared3(u, u)}; },
+       {0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.compute(), c.expected) << c.name;
+
+  const double v4[4] = {1, -2, 0.5, 1};
+  EXPECT_EQ(Printed(PrintVector4ToFile, v4), "(1.000000, -2.000000, 0.500000, 1.000000)\n");
+  EXPECT_EQ(Printed(PrintMatrix4ToFile, a),
+            "[0.000000 -1.000000 0.000000 1.000000 \n"
+            " 1.000000 0.000000 0.000000 2.000000 \n"
+            " 0.000000 0.000000 1.000000 3.000000 \n"
+            " 0.000000 0.000000 0.000000 1.000000 ]\n");
+  testing::internal::CaptureStdout();
+  PrintVector4(v4);
+  PrintMatrix4(a);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            Printed(PrintVector4ToFile, v4) + Printed(PrintMatrix4ToFile, a));
 }
 
 }  // namespace

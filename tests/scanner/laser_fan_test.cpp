@@ -3,30 +3,42 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
-#include "simulator/helicopter.h"
-#include "simulator/sim_state.h"
-#include "tests/support/world_fixture.h"
+#include "geometry/matrices.h"
 #include "world/world_constants.h"
 
 namespace {
 
+// A fan in an empty space of its own, cast from a fixed point.
 class LaserFanTest : public ::testing::Test {
  protected:
-  void SetUp() override { StartFreshSimulation(); }
-  void TearDown() override { EndSimulation(); }
+  void SetUp() override {
+    dInitODE2(0);
+    space_ = dSimpleSpaceCreate(nullptr);
+  }
+  void TearDown() override {
+    DestroyLaserRays(fan_.get());
+    dSpaceDestroy(space_);
+    dCloseODE();
+  }
 
   void Cast(double theta) {
     double T[16] = {};
     T[15] = 1;
-    MakeHeliTransform(T, sim.helipos, theta);
-    CastLaserFan(sim.helipos, T);
+    dRFromAxisAndAngle(T, 0, 0, 1, theta);
+    SetMatrix4Translation(T, origin_);
+    CastLaserFan(fan_.get(), space_, origin_, T);
   }
 
   static void Direction(dGeomID ray, dVector3 dir) {
     dVector3 start;
     dGeomRayGet(ray, start, dir);
   }
+
+  dSpaceID space_ = nullptr;
+  std::unique_ptr<LaserFan> fan_ = std::make_unique<LaserFan>();
+  const double origin_[3] = {0.0, 0.0, 4.5};
 };
 
 TEST_F(LaserFanTest, FanTurnsWithTheHeadingWhileRecordsKeepTheHelicopterFrame) {
@@ -37,14 +49,14 @@ TEST_F(LaserFanTest, FanTurnsWithTheHeadingWhileRecordsKeepTheHelicopterFrame) {
   for (const auto& c : cases) {
     Cast(c.theta);
     dVector3 dir;
-    Direction(sim.rays[0][9], dir);
+    Direction(fan_->rays[0][9], dir);
     EXPECT_NEAR(dir[0], c.x, 1e-12);
     EXPECT_NEAR(dir[1], c.y, 1e-12);
     EXPECT_NEAR(dir[2], -c45, 1e-12);
-    const auto* record = static_cast<LaserRay*>(dGeomGetData(sim.rays[0][9]));
+    const auto* record = static_cast<LaserRay*>(dGeomGetData(fan_->rays[0][9]));
     EXPECT_EQ(record->azimuth, 0.0);
     EXPECT_NEAR(record->elevation, -kPi / 4, 1e-12);
-    DestroyLaserRays();
+    DestroyLaserRays(fan_.get());
   }
 }
 
@@ -52,14 +64,14 @@ TEST_F(LaserFanTest, FirstRowPointsExactlyDownAtEveryAzimuth) {
   Cast(0.7);
   for (int i = 0; i < kAzimuthCount; ++i) {
     dVector3 dir;
-    Direction(sim.rays[i][0], dir);
+    Direction(fan_->rays[i][0], dir);
     EXPECT_EQ(dir[0], 0.0);
     EXPECT_EQ(dir[1], 0.0);
     EXPECT_EQ(dir[2], -1.0);
-    const auto* record = static_cast<LaserRay*>(dGeomGetData(sim.rays[i][0]));
+    const auto* record = static_cast<LaserRay*>(dGeomGetData(fan_->rays[i][0]));
     EXPECT_EQ(record->elevation, -(kPi / 2));
   }
-  DestroyLaserRays();
+  DestroyLaserRays(fan_.get());
 }
 
 TEST_F(LaserFanTest, AnglesAdvanceByRepeatedAddition) {
@@ -68,33 +80,43 @@ TEST_F(LaserFanTest, AnglesAdvanceByRepeatedAddition) {
   for (int i = 0; i < kAzimuthCount; ++i) {
     double elevation = -(kPi / 2);
     for (int j = 0; j < kElevationCount; ++j) {
-      const auto* record = static_cast<LaserRay*>(dGeomGetData(sim.rays[i][j]));
+      const auto* record = static_cast<LaserRay*>(dGeomGetData(fan_->rays[i][j]));
       ASSERT_EQ(record->azimuth, azimuth);
       ASSERT_EQ(record->elevation, elevation);
       EXPECT_EQ(record->range, kRayLength);
       EXPECT_EQ(record->category, 0);
       EXPECT_EQ(record->hitgeom, nullptr);
-      EXPECT_EQ(record->ray, sim.rays[i][j]);
-      EXPECT_EQ(dGeomGetCategoryBits(sim.rays[i][j]), kRayBits);
-      EXPECT_EQ(dGeomGetCollideBits(sim.rays[i][j]), kProbeCollideBits);
+      EXPECT_EQ(record->ray, fan_->rays[i][j]);
+      EXPECT_EQ(dGeomGetCategoryBits(fan_->rays[i][j]), kRayBits);
+      EXPECT_EQ(dGeomGetCollideBits(fan_->rays[i][j]), kProbeCollideBits);
       elevation += kPi / 36;
     }
     azimuth += kPi / 36;
   }
-  const auto* horizontal = static_cast<LaserRay*>(dGeomGetData(sim.rays[0][18]));
+  const auto* horizontal = static_cast<LaserRay*>(dGeomGetData(fan_->rays[0][18]));
   EXPECT_LT(horizontal->elevation, 0.0);
   EXPECT_GT(horizontal->elevation, -1e-15);
-  DestroyLaserRays();
+  DestroyLaserRays(fan_.get());
 }
 
 TEST_F(LaserFanTest, DestroyLeavesNoRayInTheSpace) {
-  const int before = dSpaceGetNumGeoms(sim.space);
+  const int before = dSpaceGetNumGeoms(space_);
   Cast(0.01);
-  EXPECT_EQ(dSpaceGetNumGeoms(sim.space), before + 2592);
-  DestroyLaserRays();
-  EXPECT_EQ(dSpaceGetNumGeoms(sim.space), before);
-  for (auto& column : sim.rays)
+  EXPECT_EQ(dSpaceGetNumGeoms(space_), before + 2592);
+  DestroyLaserRays(fan_.get());
+  EXPECT_EQ(dSpaceGetNumGeoms(space_), before);
+  for (auto& column : fan_->rays)
     for (dGeomID ray : column) EXPECT_EQ(ray, nullptr);
+  EXPECT_EQ(fan_->records[5][5].ray, nullptr);
+}
+
+TEST_F(LaserFanTest, EachRayCarriesItsOwnRecordOfTheFan) {
+  Cast(0.3);
+  for (int i = 0; i < kAzimuthCount; ++i)
+    for (int j = 0; j < kElevationCount; ++j) {
+      ASSERT_EQ(dGeomGetData(fan_->rays[i][j]), &fan_->records[i][j]);
+      ASSERT_EQ(dGeomGetSpace(fan_->rays[i][j]), space_);
+    }
 }
 
 }  // namespace

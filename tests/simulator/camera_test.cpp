@@ -7,38 +7,35 @@
 
 #include "simulator/helicopter.h"
 #include "simulator/sim_state.h"
-#include "tests/support/world_fixture.h"
+#include "tests/support/flight_fixture.h"
 
 namespace {
 
-class CameraTest : public ::testing::Test {
- protected:
-  void SetUp() override { StartFreshSimulation(); }
-  void TearDown() override { EndSimulation(); }
-};
+using CameraTest = SimTest;
 
-TEST_F(CameraTest, InitialPoseGivesTheStartLines) {
+TEST_F(CameraTest, InitialPoseGivesTheStartView) {
   double T[16] = {};
-  MakeHeliTransform(T, sim.helipos, sim.helitheta);
-  testing::internal::CaptureStdout();
-  UpdateCamera(T);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "helipos = (0.000000, 0.000000, 4.500000)\n"
-            "camerahpr[0] = 0.572958\n"
-            "camerapos = (-0.999950, -0.010000, 4.750000)\n");
+  MakeHeliTransform(T, sim.helicopter.helipos, sim.helicopter.helitheta);
+  const ChaseView view = ChaseCameraView(T, sim.helicopter.helitheta);
+  char text[128];
+  std::snprintf(text, sizeof text, "%f %f %f %f", view.heading, view.position[0], view.position[1],
+                view.position[2]);
+  EXPECT_STREQ(text, "0.572958 -0.999950 -0.010000 4.750000");
 }
 
 TEST_F(CameraTest, CameraSitsBehindAndAboveAtEveryHeading) {
   for (double theta : {0.01, 1.2, -2.97318530717958}) {
-    sim.helipos[0] = 10;
-    sim.helipos[1] = -5;
-    sim.helipos[2] = 7.5;
-    sim.helitheta = theta;
+    Helicopter& helicopter = sim.helicopter;
+    helicopter.helipos[0] = 10;
+    helicopter.helipos[1] = -5;
+    helicopter.helipos[2] = 7.5;
+    helicopter.helitheta = theta;
     double T[16] = {};
-    MakeHeliTransform(T, sim.helipos, theta);
-    testing::internal::CaptureStdout();
-    UpdateCamera(T);
-    testing::internal::GetCapturedStdout();
+    MakeHeliTransform(T, helicopter.helipos, theta);
+    const ChaseView view = UpdateCamera(&sim, T);
+    EXPECT_NEAR(view.position[0], 10 - std::cos(theta), 1e-12);
+    EXPECT_NEAR(view.position[1], -5 - std::sin(theta), 1e-12);
+    EXPECT_EQ(view.heading, theta * 180 / 3.14159265358979);
     EXPECT_FLOAT_EQ(sim.camerapos[0], static_cast<float>(10 - std::cos(theta)));
     EXPECT_FLOAT_EQ(sim.camerapos[1], static_cast<float>(-5 - std::sin(theta)));
     EXPECT_FLOAT_EQ(sim.camerapos[2], 7.75f);

@@ -1,6 +1,6 @@
 // The pass through the collision index must be indistinguishable from the plain pass over every
-// pair of the space: the same callbacks in the same order, hence the same records, canopy marks,
-// collision flags, markers and logs.
+// pair of the space: the same callbacks in the same order, hence the same records, canopy hits,
+// helicopter touches, contacts (markers) and logs.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -34,8 +34,7 @@ std::string FlightModes() {
 struct PassResult {
   std::vector<std::pair<dGeomID, dGeomID>> calls;
   std::vector<LaserRay> records;
-  std::vector<int> canopyhits;
-  int collisionflag;
+  CollisionOutcome outcome;
 };
 
 std::vector<std::pair<dGeomID, dGeomID>>* recording = nullptr;
@@ -47,20 +46,22 @@ void RecordingCallback(void* data, dGeomID o1, dGeomID o2) {
 
 std::vector<LaserRay*> Records() {
   std::vector<LaserRay*> records;
-  for (auto& column : sim.rays)
+  for (auto& column : sim.fan.rays)
     for (dGeomID ray : column) records.push_back(static_cast<LaserRay*>(dGeomGetData(ray)));
   return records;
+}
+
+void PlainPass(void* data, dNearCallback* callback) { CollideAllPairs(sim.space, data, callback); }
+void IndexedPass(void* data, dNearCallback* callback) {
+  CollideThroughIndex(&sim.collisionindex, sim.space, sim.fan, sim.helicopter.heligeom, data, callback);
 }
 
 PassResult RunPass(void (*pass)(void*, dNearCallback*)) {
   PassResult result;
   recording = &result.calls;
-  sim.collisionflag = 0;
-  pass(nullptr, RecordingCallback);
+  pass(&result.outcome, RecordingCallback);
   recording = nullptr;
   for (LaserRay* record : Records()) result.records.push_back(*record);
-  for (const Tree* tree : sim.trees) result.canopyhits.push_back(tree->canopyhit);
-  result.collisionflag = sim.collisionflag;
   return result;
 }
 
@@ -71,42 +72,39 @@ TEST_F(CollisionPassTest, IndexedPassMatchesThePlainPassAtEveryStep) {
   ASSERT_GE(modes.size(), 100u);
   int collisions = 0, canopyHits = 0;
   std::vector<int> kinds(64, 0);
-  testing::internal::CaptureStdout();
   for (size_t step = 0; step < modes.size(); ++step) {
-    sim.FlightMode = FlightModeForKey(modes[step]);
+    Helicopter& helicopter = sim.helicopter;
+    helicopter.FlightMode = *FlightModeForKey(modes[step]);
     dVector3 saved;
-    CopyVector3(saved, sim.helipos);
-    const double savedTheta = sim.helitheta;
+    CopyVector3(saved, helicopter.helipos);
+    const double savedTheta = helicopter.helitheta;
     double T[16];
-    MoveHelicopter(T);
-    CastLaserFan(sim.helipos, T);
+    MoveHelicopter(&helicopter, T);
+    CastLaserFan(&sim.fan, sim.space, helicopter.helipos, T);
 
-    std::vector<int> canopiesBefore;
-    for (const Tree* tree : sim.trees) canopiesBefore.push_back(tree->canopyhit);
-    const PassResult plain = RunPass(CollideAllPairs);
+    const PassResult plain = RunPass(PlainPass);
     // Start the indexed pass from the same state.
     for (LaserRay* record : Records()) *record = LaserRay{record->ray, record->azimuth, record->elevation, kRayLength, 0, nullptr};
-    for (int t = 0; t < kTreeCount; ++t) sim.trees[t]->canopyhit = canopiesBefore[t];
-    const PassResult indexed = RunPass(CollideThroughIndex);
+    const PassResult indexed = RunPass(IndexedPass);
 
     ASSERT_EQ(indexed.calls, plain.calls) << "step " << step;
-    ASSERT_EQ(indexed.collisionflag, plain.collisionflag) << "step " << step;
-    ASSERT_EQ(indexed.canopyhits, plain.canopyhits) << "step " << step;
+    ASSERT_EQ(indexed.outcome.helicoptertouches, plain.outcome.helicoptertouches) << "step " << step;
+    ASSERT_EQ(indexed.outcome.canopieshit, plain.outcome.canopieshit) << "step " << step;
+    ASSERT_EQ(indexed.outcome.contacts, plain.outcome.contacts) << "step " << step;
     for (size_t k = 0; k < plain.records.size(); ++k) {
       ASSERT_EQ(indexed.records[k].range, plain.records[k].range) << "step " << step << " ray " << k;
       ASSERT_EQ(indexed.records[k].category, plain.records[k].category) << "step " << step << " ray " << k;
       ASSERT_EQ(indexed.records[k].hitgeom, plain.records[k].hitgeom) << "step " << step << " ray " << k;
       ++kinds[plain.records[k].category];
     }
-    for (int t = 0; t < kTreeCount; ++t) canopyHits += plain.canopyhits[t] - canopiesBefore[t];
-    if (plain.collisionflag == 1) {
+    canopyHits += static_cast<int>(plain.outcome.canopieshit.size());
+    if (plain.outcome.helicoptertouches) {
       ++collisions;
-      CopyVector3(sim.helipos, saved);
-      sim.helitheta = savedTheta;
+      CopyVector3(helicopter.helipos, saved);
+      helicopter.helitheta = savedTheta;
     }
-    DestroyLaserRays();
+    DestroyLaserRays(&sim.fan);
   }
-  testing::internal::GetCapturedStdout();
   // The flight must have exercised every kind of return and some refused moves.
   EXPECT_GT(collisions, 0);
   EXPECT_GT(canopyHits, 0);
@@ -133,7 +131,7 @@ TEST_F(CollisionPassTest, BothPassesWriteByteIdenticalLogsAndConsole) {
     }
     sim.literalcollisionpass = literal == 1;
     console[literal] = Fly(keys);
-    CloseLogs();
+    CloseLogs(&sim.logs);
     logs[literal][0] = ReadAll(dir_.path() / "data" / "movements.txt");
     logs[literal][1] = ReadAll(dir_.path() / "data" / "lasercasts.txt");
   }

@@ -3,19 +3,20 @@
 #include <gtest/gtest.h>
 #include <ode/ode.h>
 
+#include <vector>
+
 #include "scanner/laser_fan.h"
-#include "simulator/sim_state.h"
-#include "tests/support/world_fixture.h"
 #include "world/trees_and_rocks.h"
 #include "world/world_constants.h"
 
 namespace {
 
-// Small hand-made scenes: a ray along +x from the origin and the geoms it meets.
+// Small hand-made scenes: a ray along +x from the origin and the geoms it meets, with no space,
+// no world and no window; the callback's outcome is all there is to see.
 class CollisionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StartFreshSimulation();
+    dInitODE2(0);
     ray_ = dCreateRay(nullptr, kRayLength);
     dGeomRaySet(ray_, 0, 0, 0, 1, 0, 0);
     record_ = LaserRay{ray_, 0, 0, kRayLength, 0, nullptr};
@@ -26,8 +27,10 @@ class CollisionTest : public ::testing::Test {
     for (dGeomID geom : made_) dGeomDestroy(geom);
     if (meshData_ != nullptr) dGeomTriMeshDataDestroy(meshData_);
     dGeomDestroy(ray_);
-    EndSimulation();
+    dCloseODE();
   }
+
+  void Collide(dGeomID o1, dGeomID o2) { NearCallback(&outcome_, o1, o2); }
 
   // An upright capsule crossing the x axis at x = distance + radius.
   dGeomID Capsule(double distance, unsigned bits, void* data) {
@@ -55,6 +58,7 @@ class CollisionTest : public ::testing::Test {
 
   dGeomID ray_;
   LaserRay record_;
+  CollisionOutcome outcome_;
   std::vector<dGeomID> made_;
   dTriMeshDataID meshData_ = nullptr;
   dReal wallVertices_[6][4];
@@ -68,12 +72,17 @@ TEST_F(CollisionTest, FartherContactReportedFirstDoesNotHideANearerOneOfTheSameP
   ASSERT_EQ(dCollide(ray_, walls, 40, contacts, sizeof(dContactGeom)), 2);
   ASSERT_GT(contacts[0].depth, contacts[1].depth) << "the scene must present the farther wall first";
 
-  NearCallback(nullptr, ray_, rock);  // the rock, examined first as the world's pairs are
+  Collide(ray_, rock);  // the rock, examined first as the world's pairs are
   EXPECT_DOUBLE_EQ(record_.range, 5.0);
-  NearCallback(nullptr, walls, ray_);  // either order of the pair
+  Collide(walls, ray_);  // either order of the pair
   EXPECT_DOUBLE_EQ(record_.range, 3.0);
   EXPECT_EQ(record_.category, static_cast<int32_t>(kTerrainBits));
   EXPECT_EQ(record_.hitgeom, walls);
+  // Every contact examined is kept for its marker, the farther wall's too, in the order seen.
+  ASSERT_EQ(outcome_.contacts.size(), 3u);
+  EXPECT_DOUBLE_EQ(outcome_.contacts[0][0], 5.0);
+  EXPECT_DOUBLE_EQ(outcome_.contacts[1][0], 8.0);
+  EXPECT_DOUBLE_EQ(outcome_.contacts[2][0], 3.0);
 }
 
 TEST_F(CollisionTest, TieGoesToTheContactExaminedLaterAndMissesChangeNothing) {
@@ -82,46 +91,57 @@ TEST_F(CollisionTest, TieGoesToTheContactExaminedLaterAndMissesChangeNothing) {
   dGeomID away = Capsule(4.0, kRockBits, nullptr);
   dGeomSetPosition(away, 4.5, 5, 0);
 
-  NearCallback(nullptr, ray_, away);
+  Collide(ray_, away);
   EXPECT_EQ(record_.range, kRayLength);
   EXPECT_EQ(record_.category, 0);
   EXPECT_EQ(record_.hitgeom, nullptr);
+  EXPECT_TRUE(outcome_.contacts.empty());
 
-  NearCallback(nullptr, ray_, first);
-  NearCallback(nullptr, ray_, second);
+  Collide(ray_, first);
+  Collide(ray_, second);
   EXPECT_DOUBLE_EQ(record_.range, 4.0);
   EXPECT_EQ(record_.hitgeom, second);
   EXPECT_EQ(record_.category, static_cast<int32_t>(kTrunkBits));
 }
 
-TEST_F(CollisionTest, CanopyIsMarkedEvenWhenANearerObjectIsFoundAfterIt) {
+TEST_F(CollisionTest, CanopyHitIsRecordedEvenWhenANearerObjectIsFoundAfterIt) {
   Tree tree{};
   dGeomID canopy = Capsule(6.0, kCanopyBits, &tree);
   dGeomID rock = Capsule(2.0, kRockBits, nullptr);
-  NearCallback(nullptr, ray_, canopy);
-  NearCallback(nullptr, ray_, rock);
-  EXPECT_EQ(tree.canopyhit, 1);
+  Collide(ray_, canopy);
+  Collide(ray_, rock);
+  ASSERT_EQ(outcome_.canopieshit.size(), 1u);
+  EXPECT_EQ(outcome_.canopieshit[0], &tree);
+  EXPECT_FALSE(tree.canopyhit) << "the pass only records; the step marks";
   EXPECT_EQ(record_.hitgeom, rock);
 
   Tree hidden{};
   dGeomID behind = Capsule(9.0, kCanopyBits, &hidden);
-  NearCallback(nullptr, ray_, behind);  // beyond the rock: not accepted, not marked
-  EXPECT_EQ(hidden.canopyhit, 0);
+  Collide(ray_, behind);  // beyond the rock: not accepted, not recorded
+  EXPECT_EQ(outcome_.canopieshit.size(), 1u);
   EXPECT_DOUBLE_EQ(record_.range, 2.0);
+
+  MarkHitCanopies(outcome_);
+  EXPECT_TRUE(tree.canopyhit);
+  EXPECT_FALSE(hidden.canopyhit);
+  ClearCollisionOutcome(&outcome_);
+  EXPECT_TRUE(outcome_.contacts.empty());
+  EXPECT_TRUE(outcome_.canopieshit.empty());
 }
 
-TEST_F(CollisionTest, HelicopterSphereTouchingAnObjectSetsTheFlag) {
+TEST_F(CollisionTest, HelicopterSphereTouchingAnObjectIsRecordedWithoutMarkers) {
   dGeomID sphere = dCreateSphere(nullptr, 0.3);
   dGeomSetCategoryBits(sphere, kHelicopterBits);
   made_.push_back(sphere);
   dGeomID rock = Capsule(5.0, kRockBits, nullptr);
 
   dGeomSetPosition(sphere, 4.0, 0, 0);  // 0.7 from the rock's surface
-  NearCallback(nullptr, sphere, rock);
-  EXPECT_EQ(sim.collisionflag, 0);
+  Collide(sphere, rock);
+  EXPECT_FALSE(outcome_.helicoptertouches);
   dGeomSetPosition(sphere, 4.8, 0, 0);
-  NearCallback(nullptr, rock, sphere);
-  EXPECT_EQ(sim.collisionflag, 1);
+  Collide(rock, sphere);
+  EXPECT_TRUE(outcome_.helicoptertouches);
+  EXPECT_TRUE(outcome_.contacts.empty());
 }
 
 }  // namespace

@@ -242,7 +242,7 @@ TEST(ProgramTest, RunRefusedAtStartLeavesThePreviousLogsAsTheyWere) {
   const std::string scans = ReadAll(run.dir.path() / "data/lasercasts.txt");
   ASSERT_EQ(scans.size() > 0, true);
   for (const std::vector<std::string>& args : {std::vector<std::string>{"-nographics", "-frames", "x"},
-                                               std::vector<std::string>{"-nographics", "-keys", "zz"}}) {
+                                               std::vector<std::string>{"-nographics", "-frames", "5", "-keys", "zz"}}) {
     const ChildResult refused = run.Run(args, {"DISPLAY"});
     EXPECT_NE(refused.exit_code, 0) << args[1];
     EXPECT_EQ(ReadAll(run.dir.path() / "data/movements.txt"), movements) << args[1];
@@ -262,8 +262,9 @@ TEST(ProgramTest, TexturesSettingIsUsedAsGiven) {
 TEST(ProgramTest, TerminationSignalEndsTheRunWithCompleteLogs) {
   RunDirectory run;
   bool signalled = false;
-  // Climbing never collides, so the step counter keeps rising.
-  const ChildResult result = run.Run({"-nographics", "-keys", "0:c"}, {"DISPLAY"},
+  // Climbing never collides, so the step counter keeps rising; the frame limit only stops a run
+  // whose line never comes.
+  const ChildResult result = run.Run({"-nographics", "-frames", "400", "-keys", "0:c"}, {"DISPLAY"},
                                      [&](const std::string& line, int pid) {
                                        if (!signalled && line == "time = 12") {
                                          kill(pid, SIGTERM);

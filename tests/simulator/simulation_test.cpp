@@ -6,9 +6,11 @@
 #include <string>
 
 #include "scanner/logs.h"
+#include "simulator/build_world.h"
 #include "simulator/helicopter.h"
 #include "simulator/sim_state.h"
 #include "tests/support/flight_fixture.h"
+#include "world/geom_ids.h"
 
 namespace fs = std::filesystem;
 
@@ -58,18 +60,18 @@ TEST_F(StepTest, MovingStepsAreLoggedWithRisingTimeUntilHovering) {
 }
 
 TEST_F(StepTest, MoveIntoTheGroundIsUndoneAndTriedAgain) {
-  sim.FlightMode = kDescend;
+  sim.helicopter.FlightMode = kDescend;
   testing::internal::CaptureStdout();
   int steps = 0;
-  while (sim.collisionflag == 0 && steps < 40) {
+  while (!sim.collisionflag && steps < 40) {
     StepCallback(0);
     ++steps;
   }
   const std::string console = testing::internal::GetCapturedStdout();
-  ASSERT_EQ(sim.collisionflag, 1) << "the descent never reached the ground";
+  ASSERT_TRUE(sim.collisionflag) << "the descent never reached the ground";
   const double refusedZ = 4.5 - 0.5 * steps;
   const double keptZ = refusedZ + 0.5;
-  EXPECT_EQ(sim.helipos[2], keptZ);
+  EXPECT_EQ(sim.helicopter.helipos[2], keptZ);
   EXPECT_EQ(sim.time, steps - 1);
   char refused[32];
   std::snprintf(refused, sizeof refused, "%f)\n", refusedZ);
@@ -77,46 +79,30 @@ TEST_F(StepTest, MoveIntoTheGroundIsUndoneAndTriedAgain) {
 
   // The same move is refused again, and nothing more is logged.
   Fly("-");
-  EXPECT_EQ(sim.collisionflag, 1);
-  EXPECT_EQ(sim.helipos[2], keptZ);
+  EXPECT_TRUE(sim.collisionflag);
+  EXPECT_EQ(sim.helicopter.helipos[2], keptZ);
   EXPECT_EQ(sim.time, steps - 1);
   EXPECT_EQ(LogLines("movements.txt").size(), static_cast<size_t>(steps - 1));
+}
+
+TEST_F(StepTest, WorldReportComesFirstAndTheSphereTakesTheIdentifierAfterTheWorld) {
+  TemporaryDirectory other;
+  ScopedWorkingDirectory cwd(other.path());
+  EndSimulation();
+  StartFreshSimulation();
+  testing::internal::CaptureStdout();
+  BuildWorld(&sim);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "creating 3DWorld\n" + std::string(100, '\n'));
+  EXPECT_EQ(GeomId(sim.world, sim.helicopter.heligeom), 352);
 }
 
 TEST_F(StepTest, SeveralKeysBetweenStepsApplyInOrder) {
   CommandCallback('.');
   CommandCallback('Q');
   CommandCallback('c');
-  EXPECT_EQ(sim.FlightMode, kClimb);
+  EXPECT_EQ(sim.helicopter.FlightMode, kClimb);
   CommandCallback('X');
-  EXPECT_EQ(sim.FlightMode, kClimb);
-}
-
-TEST(OpenLogsTest, MissingDataDirectoryIsReportedAndNothingIsOpened) {
-  TemporaryDirectory dir;
-  ScopedWorkingDirectory cwd(dir.path());
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(OpenLogs());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "cannot open log data/movements.txt: No such file or directory\n");
-  EXPECT_EQ(sim.movementsfile, nullptr);
-  EXPECT_EQ(sim.lasercastsfile, nullptr);
-  CloseLogs();  // closing logs that never opened is harmless
-  EXPECT_FALSE(fs::exists(dir.path() / "data"));
-}
-
-TEST(OpenLogsTest, EarlierLogsSurviveWhenTheSecondLogCannotBeOpened) {
-  TemporaryDirectory dir;
-  ScopedWorkingDirectory cwd(dir.path());
-  fs::create_directories("data/lasercasts.txt");  // a directory where the scan log should be
-  std::ofstream("data/movements.txt") << "earlier run\n";
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(OpenLogs());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot open log data/lasercasts.txt: Is a directory\n");
-  std::ifstream in("data/movements.txt");
-  std::string line;
-  std::getline(in, line);
-  EXPECT_EQ(line, "earlier run");
+  EXPECT_EQ(sim.helicopter.FlightMode, kClimb);
 }
 
 }  // namespace

@@ -1,21 +1,46 @@
 #include "tests/support/flight_fixture.h"
 
+#include <cstdlib>
 #include <fstream>
 
 #include "scanner/logs.h"
+#include "simulator/build_world.h"
+#include "simulator/sim_state.h"
 #include "simulator/simulation.h"
 
+void StartFreshSimulation() {
+  dInitODE2(0);
+  sim = SimState{};
+  std::srand(1);  // the sequence of a rand that was never seeded
+  sim.space = dSimpleSpaceCreate(nullptr);
+}
+
+void EndSimulation() {
+  dSpaceDestroy(sim.space);
+  if (sim.world.TerrainMeshData != nullptr) dGeomTriMeshDataDestroy(sim.world.TerrainMeshData);
+  sim = SimState{};
+  dCloseODE();
+}
+
+void BuiltWorldTest::SetUp() {
+  SimTest::SetUp();
+  ScopedWorkingDirectory cwd(dir_.path());
+  testing::internal::CaptureStdout();
+  BuildWorld(&sim);
+  testing::internal::GetCapturedStdout();
+}
+
 void FlightTest::SetUp() {
-  WorldTest::SetUp();
+  BuiltWorldTest::SetUp();
   std::filesystem::create_directory(dir_.path() / "data");
   ScopedWorkingDirectory cwd(dir_.path());
-  ASSERT_TRUE(OpenLogs());
-  EmptyLogs();  // as the frame loop does when it starts
+  ASSERT_TRUE(OpenLogs(&sim.logs));
+  ASSERT_TRUE(EmptyLogs(&sim.logs));  // as the frame loop does when it starts
 }
 
 void FlightTest::TearDown() {
-  CloseLogs();
-  WorldTest::TearDown();
+  CloseLogs(&sim.logs);
+  BuiltWorldTest::TearDown();
 }
 
 std::string FlightTest::Fly(const std::string& keys) {
@@ -28,7 +53,7 @@ std::string FlightTest::Fly(const std::string& keys) {
 }
 
 std::vector<std::string> FlightTest::LogLines(const std::string& name) {
-  CloseLogs();
+  CloseLogs(&sim.logs);
   std::ifstream in(dir_.path() / "data" / name);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);

@@ -1,4 +1,6 @@
-// A built world with open logs in a temporary working directory that has a `data` directory.
+// The program-wide state `sim`, fresh for each test: with nothing built (SimTest), with the world
+// built (BuiltWorldTest), or also with open logs in a temporary working directory that has a
+// `data` directory (FlightTest).
 #pragma once
 
 #include <string>
@@ -6,7 +8,26 @@
 
 #include "tests/support/world_fixture.h"
 
-class FlightTest : public WorldTest {
+// Resets `sim` and rand, initialises ODE and creates the space.
+void StartFreshSimulation();
+// Destroys the space with every geom in it and the world's mesh data, and resets `sim`.
+void EndSimulation();
+
+class SimTest : public ::testing::Test {
+ protected:
+  void SetUp() override { StartFreshSimulation(); }
+  void TearDown() override { EndSimulation(); }
+};
+
+// The program's world (BuildWorld, console output swallowed) in a temporary directory that holds
+// the world files.
+class BuiltWorldTest : public SimTest {
+ protected:
+  void SetUp() override;
+  TemporaryDirectory dir_;
+};
+
+class FlightTest : public BuiltWorldTest {
  protected:
   void SetUp() override;
   void TearDown() override;

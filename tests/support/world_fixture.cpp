@@ -1,16 +1,12 @@
 #include "tests/support/world_fixture.h"
 
-#include <ode/ode.h>
-
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 #include <unistd.h>
 
-#include "simulator/build_world.h"
-#include "simulator/sim_state.h"
-#include "world/trees_and_rocks.h"
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include "world/world_files.h"
 
 namespace fs = std::filesystem;
 
@@ -34,27 +30,25 @@ TemporaryDirectory::~TemporaryDirectory() {
   fs::remove_all(path_, ignored);
 }
 
-void StartFreshSimulation() {
-  dInitODE2(0);
-  sim = SimState{};
-  std::srand(1);  // the sequence of a rand that was never seeded
-  sim.space = dSimpleSpaceCreate(nullptr);
+OwnWorld::OwnWorld(int treecount, int rockcount)
+    : space(dSimpleSpaceCreate(nullptr)), world(std::make_unique<World>()) {
+  GenerateWorld(world.get(), space, treecount, rockcount);
 }
 
-void EndSimulation() {
-  dSpaceDestroy(sim.space);
-  FreeTreesAndRocks();
-  if (sim.TerrainMeshData != nullptr) dGeomTriMeshDataDestroy(sim.TerrainMeshData);
-  sim = SimState{};
-  dCloseODE();
+OwnWorld::~OwnWorld() {
+  DestroyWorld(world.get());
+  dSpaceDestroy(space);
 }
 
 void WorldTest::SetUp() {
-  StartFreshSimulation();
+  dInitODE2(0);
+  std::srand(1);
+  built_ = std::make_unique<OwnWorld>();
   ScopedWorkingDirectory cwd(dir_.path());
-  testing::internal::CaptureStdout();
-  BuildWorld();
-  testing::internal::GetCapturedStdout();
+  WriteWorldFiles(world());
 }
 
-void WorldTest::TearDown() { EndSimulation(); }
+void WorldTest::TearDown() {
+  built_.reset();
+  dCloseODE();
+}

@@ -1,10 +1,15 @@
-// A freshly built world for tests: ODE initialised, rand back at the start of its unseeded
-// sequence, the world built in a temporary working directory, and everything released after.
+// Temporary directories, and a freshly built world of the world layer alone: ODE initialised, rand
+// back at the start of its unseeded sequence, the world built in a space of its own and its files
+// written in a temporary working directory, and everything released after.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <ode/ode.h>
 
 #include <filesystem>
+#include <memory>
+
+#include "world/world.h"
 
 // Changes the working directory for the lifetime of the object.
 class ScopedWorkingDirectory {
@@ -29,15 +34,23 @@ class TemporaryDirectory {
   std::filesystem::path path_;
 };
 
-// Resets the shared state and rand, creates the space and initialises ODE.
-void StartFreshSimulation();
-// Destroys the space with every geom in it and releases the world's records and mesh data.
-void EndSimulation();
+// A world built in a space of its own; both are released with the object.
+struct OwnWorld {
+  explicit OwnWorld(int treecount = kTreeCount, int rockcount = kRockCount);
+  ~OwnWorld();
+  OwnWorld(const OwnWorld&) = delete;
+  OwnWorld& operator=(const OwnWorld&) = delete;
+  dSpaceID space;
+  std::unique_ptr<World> world;
+};
 
-// Builds the world (console output swallowed) in a temporary directory that holds the world files.
+// Builds the default world from srand(1), the sequence of a rand never seeded, and writes its
+// files in dir_.
 class WorldTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  World& world() { return *built_->world; }
   TemporaryDirectory dir_;
+  std::unique_ptr<OwnWorld> built_;
 };

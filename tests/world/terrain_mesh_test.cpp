@@ -3,7 +3,6 @@
 
 #include <set>
 
-#include "simulator/sim_state.h"
 #include "tests/support/world_fixture.h"
 #include "world/world_constants.h"
 
@@ -14,11 +13,11 @@ using TerrainMeshTest = WorldTest;
 TEST_F(TerrainMeshTest, VerticesListTheGridRowAfterRow) {
   for (int i = 0; i < kGridSize; ++i)
     for (int j = 0; j < kGridSize; ++j)
-      for (int k = 0; k < 3; ++k) ASSERT_EQ(sim.TerrainVertices[33 * i + j][k], sim.TerrainGrid[i][j][k]);
-  EXPECT_EQ(sim.TerrainVertices[32][0], -50);
-  EXPECT_EQ(sim.TerrainVertices[32][1], 50);
-  EXPECT_EQ(sim.TerrainVertices[1056][0], 50);
-  EXPECT_EQ(sim.TerrainVertices[1056][1], -50);
+      for (int k = 0; k < 3; ++k) ASSERT_EQ(world().TerrainVertices[33 * i + j][k], world().TerrainGrid[i][j][k]);
+  EXPECT_EQ(world().TerrainVertices[32][0], -50);
+  EXPECT_EQ(world().TerrainVertices[32][1], 50);
+  EXPECT_EQ(world().TerrainVertices[1056][0], 50);
+  EXPECT_EQ(world().TerrainVertices[1056][1], -50);
 }
 
 TEST_F(TerrainMeshTest, CellsSplitAlongAlternatingDiagonals) {
@@ -28,21 +27,21 @@ TEST_F(TerrainMeshTest, CellsSplitAlongAlternatingDiagonals) {
                               {34, 68, 35, 34, 67, 68}};  // cell (1, 1)
   const int firstEntry[4] = {0, 6, 6 * 32, 6 * 33};
   for (int c = 0; c < 4; ++c)
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(sim.TerrainIndices[firstEntry[c] + k], expected[c][k]) << "cell " << c;
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(world().TerrainIndices[firstEntry[c] + k], expected[c][k]) << "cell " << c;
 }
 
 TEST_F(TerrainMeshTest, EveryTriangleIsCounterClockwiseFromAboveAndEveryVertexIsUsed) {
   std::set<int> used;
   for (int t = 0; t < kTerrainTriangleCount; ++t) {
-    const int* tri = &sim.TerrainIndices[3 * t];
+    const int* tri = &world().TerrainIndices[3 * t];
     for (int k = 0; k < 3; ++k) {
       ASSERT_GE(tri[k], 0);
       ASSERT_LT(tri[k], kTerrainVertexCount);
       used.insert(tri[k]);
     }
-    const double* a = sim.TerrainVertices[tri[0]];
-    const double* b = sim.TerrainVertices[tri[1]];
-    const double* c = sim.TerrainVertices[tri[2]];
+    const double* a = world().TerrainVertices[tri[0]];
+    const double* b = world().TerrainVertices[tri[1]];
+    const double* c = world().TerrainVertices[tri[2]];
     const double crossZ = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
     ASSERT_GT(crossZ, 0) << "triangle " << t;
   }
@@ -50,14 +49,14 @@ TEST_F(TerrainMeshTest, EveryTriangleIsCounterClockwiseFromAboveAndEveryVertexIs
 }
 
 TEST_F(TerrainMeshTest, MeshCarriesTerrainBitsAndStopsDownwardRays) {
-  EXPECT_EQ(dGeomGetCategoryBits(sim.TerrainMesh), kTerrainBits);
-  EXPECT_EQ(dGeomGetCollideBits(sim.TerrainMesh), kWorldCollideBits);
+  EXPECT_EQ(dGeomGetCategoryBits(world().TerrainMesh), kTerrainBits);
+  EXPECT_EQ(dGeomGetCollideBits(world().TerrainMesh), kWorldCollideBits);
   const double points[][2] = {{0.3, 0.7}, {-49.5, -49.5}, {49.9, 12.2}, {17.0, -33.1}};
   for (const auto& p : points) {
     dGeomID ray = dCreateRay(nullptr, 10.0);
     dGeomRaySet(ray, p[0], p[1], 8.0, 0, 0, -1);
     dContactGeom contacts[40];
-    const int n = dCollide(ray, sim.TerrainMesh, 40, contacts, sizeof(dContactGeom));
+    const int n = dCollide(ray, world().TerrainMesh, 40, contacts, sizeof(dContactGeom));
     EXPECT_GE(n, 1) << "at " << p[0] << ", " << p[1];
     for (int k = 0; k < n; ++k) {
       EXPECT_GE(contacts[k].depth, 5.0 - 1e-9);

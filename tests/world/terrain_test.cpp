@@ -5,10 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <vector>
 
-#include "simulator/sim_state.h"
 #include "tests/support/world_fixture.h"
+#include "world/world.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST(GridCoordinateTest, TruncatesTowardsWholeNumbers) {
 TEST_F(TerrainTest, GridHasWholeCoordinatesAndClampedHeights) {
   for (int i = 0; i < kGridSize; ++i)
     for (int j = 0; j < kGridSize; ++j) {
-      const double* v = sim.TerrainGrid[i][j];
+      const double* v = world().TerrainGrid[i][j];
       EXPECT_EQ(v[0], GridCoordinate(i));
       EXPECT_EQ(v[1], GridCoordinate(j));
       EXPECT_GE(v[2], 0.0);
@@ -74,12 +75,12 @@ TEST_F(TerrainTest, TerrainTakesExactly3418RandValuesBeforeTheTrees) {
   std::vector<int> sequence(3419);
   for (int& value : sequence) value = std::rand();
 
-  SimState saved = sim;
+  auto refilled = std::make_unique<World>();
   std::srand(1);
-  FillTerrainGrid();
+  FillTerrainGrid(refilled.get());
   EXPECT_EQ(std::rand(), sequence[3418]);
   for (int i = 0; i < kGridSize; ++i)
-    for (int j = 0; j < kGridSize; ++j) EXPECT_EQ(sim.TerrainGrid[i][j][2], saved.TerrainGrid[i][j][2]);
+    for (int j = 0; j < kGridSize; ++j) EXPECT_EQ(refilled->TerrainGrid[i][j][2], world().TerrainGrid[i][j][2]);
 }
 
 TEST_F(TerrainTest, SubdivideSquareIgnoresCellsAndIndicesOutsideTheGrid) {
@@ -87,14 +88,16 @@ TEST_F(TerrainTest, SubdivideSquareIgnoresCellsAndIndicesOutsideTheGrid) {
     int i0, i1, j0, j1;
   } cases[] = {{3, 4, 3, 4}, {-1, 1, 0, 2}, {0, 33, 0, 32}, {0, 2, -2, 0}, {31, 33, 31, 33}};
   for (const auto& c : cases) {
-    SimState before = sim;
+    auto before = std::make_unique<World>();
+    for (int i = 0; i < kGridSize; ++i)
+      for (int j = 0; j < kGridSize; ++j) before->TerrainGrid[i][j][2] = world().TerrainGrid[i][j][2];
     std::srand(11);
-    SubdivideSquare(c.i0, c.i1, c.j0, c.j1);
+    SubdivideSquare(&world(), c.i0, c.i1, c.j0, c.j1);
     const int next = std::rand();
     std::srand(11);
     EXPECT_EQ(next, std::rand()) << "square " << c.i0 << ".." << c.i1 << " x " << c.j0 << ".." << c.j1;
     for (int i = 0; i < kGridSize; ++i)
-      for (int j = 0; j < kGridSize; ++j) ASSERT_EQ(sim.TerrainGrid[i][j][2], before.TerrainGrid[i][j][2]);
+      for (int j = 0; j < kGridSize; ++j) ASSERT_EQ(world().TerrainGrid[i][j][2], before->TerrainGrid[i][j][2]);
   }
 }
 

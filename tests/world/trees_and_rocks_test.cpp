@@ -6,8 +6,8 @@
 #include <set>
 #include <utility>
 
-#include "simulator/sim_state.h"
 #include "tests/support/world_fixture.h"
+#include "world/world.h"
 #include "world/world_constants.h"
 
 namespace {
@@ -16,8 +16,8 @@ using TreesAndRocksTest = WorldTest;
 
 std::pair<double, double> Key(const double* pos) { return {pos[0], pos[1]}; }
 
-bool IsGridVertex(const double* pos) {
-  for (auto& row : sim.TerrainGrid)
+bool IsGridVertex(const World& world, const double* pos) {
+  for (auto& row : world.TerrainGrid)
     for (auto& v : row)
       if (v[0] == pos[0] && v[1] == pos[1] && v[2] == pos[2]) return true;
   return false;
@@ -25,26 +25,27 @@ bool IsGridVertex(const double* pos) {
 
 TEST_F(TreesAndRocksTest, ObjectsStandOnDistinctTerrainVertices) {
   std::set<std::pair<double, double>> seen;
-  for (const Tree* tree : sim.trees) {
-    EXPECT_TRUE(IsGridVertex(tree->pos));
-    EXPECT_TRUE(seen.insert(Key(tree->pos)).second);
+  for (const Tree& tree : world().trees) {
+    EXPECT_TRUE(IsGridVertex(world(), tree.pos));
+    EXPECT_TRUE(seen.insert(Key(tree.pos)).second);
   }
-  for (const Rock* rock : sim.rocks) {
-    EXPECT_TRUE(IsGridVertex(rock->pos));
-    EXPECT_TRUE(seen.insert(Key(rock->pos)).second);
+  for (const Rock& rock : world().rocks) {
+    EXPECT_TRUE(IsGridVertex(world(), rock.pos));
+    EXPECT_TRUE(seen.insert(Key(rock.pos)).second);
   }
   EXPECT_EQ(seen.size(), 250u);
 }
 
 TEST_F(TreesAndRocksTest, TreeCapsulesHaveTheirSizesPlacesAndBits) {
-  for (const Tree* tree : sim.trees) {
+  for (const Tree& record : world().trees) {
+    const Tree* tree = &record;
     EXPECT_GE(tree->trunkwidth, 0.15);
     EXPECT_LE(tree->trunkwidth, 0.49965);
     EXPECT_GE(tree->trunkheight, 2.0);
     EXPECT_LE(tree->trunkheight, 3.998);
     EXPECT_GE(tree->canopywidth, tree->trunkheight / 2);
     EXPECT_GE(tree->canopyheight, tree->canopywidth + 0.1);
-    EXPECT_EQ(tree->canopyhit, 0);
+    EXPECT_FALSE(tree->canopyhit);
 
     dReal radius, length;
     dGeomCCylinderGetParams(tree->trunk, &radius, &length);
@@ -66,7 +67,8 @@ TEST_F(TreesAndRocksTest, TreeCapsulesHaveTheirSizesPlacesAndBits) {
 }
 
 TEST_F(TreesAndRocksTest, RockLongAxisPointsAlongThetaAndPhi) {
-  for (const Rock* rock : sim.rocks) {
+  for (const Rock& record : world().rocks) {
+    const Rock* rock = &record;
     EXPECT_GE(rock->width, 1.0);
     EXPECT_LE(rock->width, 2.998);
     EXPECT_GE(rock->length, rock->width + 0.1 - 1e-12);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -12,11 +13,9 @@
 #include <tuple>
 #include <vector>
 
-#include "simulator/build_world.h"
-#include "simulator/sim_state.h"
 #include "tests/support/world_fixture.h"
 #include "world/geom_ids.h"
-#include "world/trees_and_rocks.h"
+#include "world/world.h"
 
 namespace fs = std::filesystem;
 
@@ -42,11 +41,11 @@ TEST_F(WorldFilesTest, TerrainFileListsTheGridRowAfterRow) {
   const auto lines = ReadLines(dir_.path() / "terrain.txt");
   ASSERT_EQ(lines.size(), 1089u);
   char expected[64];
-  std::snprintf(expected, sizeof expected, "-50.000000 -50.000000 %f", sim.TerrainGrid[0][0][2]);
+  std::snprintf(expected, sizeof expected, "-50.000000 -50.000000 %f", world().TerrainGrid[0][0][2]);
   EXPECT_EQ(lines[0], expected);
-  std::snprintf(expected, sizeof expected, "-50.000000 50.000000 %f", sim.TerrainGrid[0][32][2]);
+  std::snprintf(expected, sizeof expected, "-50.000000 50.000000 %f", world().TerrainGrid[0][32][2]);
   EXPECT_EQ(lines[32], expected);
-  std::snprintf(expected, sizeof expected, "50.000000 50.000000 %f", sim.TerrainGrid[32][32][2]);
+  std::snprintf(expected, sizeof expected, "50.000000 50.000000 %f", world().TerrainGrid[32][32][2]);
   EXPECT_EQ(lines[1088], expected);
 }
 
@@ -71,7 +70,7 @@ TEST_F(WorldFilesTest, TreeAndRockLinesStandOnDistinctTerrainPointsWithTheirIden
     in >> x >> y >> z >> width >> id;
     EXPECT_TRUE(terrain.count({x, y, z})) << trees[t];
     EXPECT_TRUE(occupied.insert({x, y, z}).second) << trees[t];
-    EXPECT_EQ(id, GeomId(sim.trees[t]->trunk));
+    EXPECT_EQ(id, GeomId(world(), world().trees[t].trunk));
     EXPECT_TRUE(ids.insert(id).second);
   }
 
@@ -90,38 +89,68 @@ TEST_F(WorldFilesTest, TreeAndRockLinesStandOnDistinctTerrainPointsWithTheirIden
     EXPECT_LT(theta, 3.14159265358979);
     EXPECT_GE(phi, 0.0);
     EXPECT_LT(phi, 0.314159265358979);
-    EXPECT_EQ(id, GeomId(sim.rocks[r]->geom));
+    EXPECT_EQ(id, GeomId(world(), world().rocks[r].geom));
     EXPECT_TRUE(ids.insert(id).second);
   }
   EXPECT_EQ(ids.count(0), 0u);
 }
 
 TEST_F(WorldFilesTest, IdentifiersFollowCreationOrderFromOne) {
-  EXPECT_EQ(GeomId(sim.TerrainMesh), 1);
+  EXPECT_EQ(GeomId(world(), world().TerrainMesh), 1);
   for (int t = 0; t < kTreeCount; ++t) {
-    EXPECT_EQ(GeomId(sim.trees[t]->trunk), 2 + 2 * t);
-    EXPECT_EQ(GeomId(sim.trees[t]->canopy), 3 + 2 * t);
+    EXPECT_EQ(GeomId(world(), world().trees[t].trunk), 2 + 2 * t);
+    EXPECT_EQ(GeomId(world(), world().trees[t].canopy), 3 + 2 * t);
   }
-  for (int r = 0; r < kRockCount; ++r) EXPECT_EQ(GeomId(sim.rocks[r]->geom), 202 + r);
-  EXPECT_EQ(GeomId(sim.heligeom), 352);
-  EXPECT_EQ(GeomId(nullptr), 0);
+  for (int r = 0; r < kRockCount; ++r) EXPECT_EQ(GeomId(world(), world().rocks[r].geom), 202 + r);
+  EXPECT_EQ(GeomId(world(), nullptr), 0);
+  EXPECT_EQ(world().geomids.size(), 351u);
 }
 
-TEST_F(WorldFilesTest, SecondBuildWritesByteIdenticalFiles) {
+TEST_F(WorldFilesTest, SecondWorldFromTheSameSeedBesideTheFirstWritesByteIdenticalFilesAndPrintsNothing) {
   const std::string names[] = {"terrain.txt", "trees.txt", "rocks.txt"};
   std::vector<std::string> first;
   for (const auto& name : names) first.push_back(ReadAll(dir_.path() / name));
 
-  EndSimulation();
-  StartFreshSimulation();
+  // The first world stays alive in its own space while the second is built in another.
+  std::srand(1);
+  testing::internal::CaptureStdout();
+  OwnWorld second;
   TemporaryDirectory other;
   {
     ScopedWorkingDirectory cwd(other.path());
-    testing::internal::CaptureStdout();
-    BuildWorld();
-    testing::internal::GetCapturedStdout();
+    WriteWorldFiles(*second.world);
   }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   for (size_t k = 0; k < 3; ++k) EXPECT_EQ(ReadAll(other.path() / names[k]), first[k]) << names[k];
+  EXPECT_EQ(dSpaceGetNumGeoms(second.space), 351);
+  EXPECT_EQ(dSpaceGetNumGeoms(built_->space), 351);
+  // Each world names its own geoms: the other world's geoms are unknown to it.
+  EXPECT_EQ(GeomId(*second.world, second.world->TerrainMesh), 1);
+  EXPECT_EQ(GeomId(world(), second.world->TerrainMesh), 0);
+}
+
+TEST_F(WorldFilesTest, CountsSizeTheWorldAndTheFiles) {
+  const struct {
+    int trees, rocks;
+  } cases[] = {{0, 0}, {3, 5}, {100, 0}, {0, 150}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.trees) + " trees, " + std::to_string(c.rocks) + " rocks");
+    std::srand(1);
+    OwnWorld small(c.trees, c.rocks);
+    EXPECT_EQ(small.world->trees.size(), static_cast<size_t>(c.trees));
+    EXPECT_EQ(small.world->rocks.size(), static_cast<size_t>(c.rocks));
+    EXPECT_EQ(dSpaceGetNumGeoms(small.space), 1 + 2 * c.trees + c.rocks);
+    TemporaryDirectory out;
+    ScopedWorkingDirectory cwd(out.path());
+    WriteWorldFiles(*small.world);
+    EXPECT_EQ(ReadLines(out.path() / "terrain.txt").size(), 1089u);
+    EXPECT_EQ(ReadLines(out.path() / "trees.txt").size(), static_cast<size_t>(c.trees));
+    EXPECT_EQ(ReadLines(out.path() / "rocks.txt").size(), static_cast<size_t>(c.rocks));
+    // The trees draw first: with the default count they are the default world's trees.
+    if (c.trees == 100) {
+      EXPECT_EQ(ReadAll(out.path() / "trees.txt"), ReadAll(dir_.path() / "trees.txt"));
+    }
+  }
 }
 
 TEST_F(WorldFilesTest, FileThatCannotBeCreatedIsReportedAndTheOthersAreStillWritten) {
@@ -129,7 +158,7 @@ TEST_F(WorldFilesTest, FileThatCannotBeCreatedIsReportedAndTheOthersAreStillWrit
   fs::create_directory(blocked.path() / "trees.txt");  // a directory cannot be opened for writing
   ScopedWorkingDirectory cwd(blocked.path());
   testing::internal::CaptureStderr();
-  WriteWorldFiles();
+  WriteWorldFiles(world());
   const std::string errors = testing::internal::GetCapturedStderr();
   EXPECT_EQ(errors, "cannot create trees.txt: Is a directory\n");
   EXPECT_EQ(ReadLines(blocked.path() / "terrain.txt").size(), 1089u);

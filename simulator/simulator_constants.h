@@ -1,0 +1,37 @@
+// Numbers that fix the flight, the camera and the window. The console, the logs and the tests of
+// every earlier run rely on them, so they are part of the program's behaviour, not tuning knobs.
+#pragma once
+
+#include "world/world_constants.h"
+
+// The heading is kept within +-kHalfTurn; a full turn is taken off or added when it leaves that.
+constexpr double kHalfTurn = kPi;
+constexpr double kFullTurn = 2 * kPi;
+static_assert(kFullTurn == 6.28318530717958, "doubling is exact: the full turn is the system's own");
+
+// One step of each kind of motion, per frame: there is no clock, so these are speeds too.
+constexpr double kForwardStep = 1.0;  // world units along the heading
+constexpr double kTurnStep = 0.3;     // radians of heading, counter-clockwise
+constexpr double kClimbStep = 0.5;    // world units up
+
+// The helicopter starts hovering over the middle of the ground, above the highest terrain (3).
+constexpr double kStartHeight = 4.5;
+constexpr double kStartHeading = 0.01;  // radians: a hair off +x, so no ray of the fan starts axis-aligned
+// The collision sphere: about the size of the drawn body and rotor.
+constexpr double kSphereRadius = 0.3;
+
+// The chase camera sits 1 behind and 0.25 above the helicopter (in its frame) and looks 17
+// degrees down, so the helicopter shows in the lower middle of the window.
+constexpr double kCameraBehind = 1.0;
+constexpr double kCameraAbove = 0.25;
+constexpr float kCameraPitch = -17.0f;
+
+// The window's size in pixels.
+constexpr int kWindowWidth = 352;
+constexpr int kWindowHeight = 288;
+
+// Contacts asked of ODE per pair: a ray meets a capsule at most twice and the terrain mesh only a
+// few times, and the helicopter's sphere needs only one.
+constexpr int kMaxContacts = 40;
+// A laser contact's marker: small beside the thinnest trunk (0.15 across).
+constexpr float kMarkerRadius = 0.05f;

@@ -1,0 +1,115 @@
+#include "scanner/logs.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "geometry/matrices.h"
+#include "scanner/laser_fan.h"
+#include "tests/support/world_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> ReadLines(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Logs in the world's temporary directory, and a fan cast straight down from above the middle.
+class LogsTest : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    fs::create_directory(dir_.path() / "data");
+    ScopedWorkingDirectory cwd(dir_.path());
+    ASSERT_TRUE(OpenLogs(&logs_));
+    ASSERT_TRUE(EmptyLogs(&logs_));
+    double T[16] = {};
+    T[15] = 1;
+    dRFromAxisAndAngle(T, 0, 0, 1, 0.01);
+    const double origin[3] = {0, 0, 4.5};
+    SetMatrix4Translation(T, origin);
+    CastLaserFan(fan_.get(), world().space, origin, T);
+  }
+  void TearDown() override {
+    CloseLogs(&logs_);
+    DestroyLaserRays(fan_.get());
+    WorldTest::TearDown();
+  }
+  void Log(int time) { LogStep(&logs_, Movement{time, {1, 0, 0, 0.3}, {1.5, -2, 4.5}, 0.31}, *fan_, world()); }
+
+  Logs logs_;
+  std::unique_ptr<LaserFan> fan_ = std::make_unique<LaserFan>();
+};
+
+TEST_F(LogsTest, LinesCarryTheMovementAndEachRecordWithItsHitNamedInTheWorld) {
+  LaserRay& down = fan_->records[0][0];
+  down.range = 3.25;
+  down.category = 32;
+  down.hitgeom = world().rocks[0].geom;
+  Log(7);
+  CloseLogs(&logs_);
+  const auto movements = ReadLines(dir_.path() / "data/movements.txt");
+  ASSERT_EQ(movements.size(), 1u);
+  EXPECT_EQ(movements[0], "7\t1.000000\t0.000000\t0.000000\t0.300000\t1.500000\t-2.000000\t4.500000\t0.310000");
+  const auto scans = ReadLines(dir_.path() / "data/lasercasts.txt");
+  ASSERT_EQ(scans.size(), 2592u);
+  EXPECT_EQ(scans[0], "7\t0.000000\t-1.570796\t3.250000\t32\t202");
+  EXPECT_EQ(scans[1], "7\t0.000000\t-1.483530\t16.000000\t0\t0");
+  EXPECT_EQ(scans[2591], "7\t6.195919\t1.483530\t16.000000\t0\t0");
+}
+
+TEST_F(LogsTest, EmptyingOpenLogsMidRunKeepsOnlyTheLaterSteps) {
+  // Logs open for appending: emptying them in place is what keeps a long run of steps bounded.
+  for (int time = 0; time < 3; ++time) Log(time);
+  ASSERT_TRUE(EmptyLogs(&logs_));
+  Log(3);
+  CloseLogs(&logs_);
+  const auto movements = ReadLines(dir_.path() / "data/movements.txt");
+  ASSERT_EQ(movements.size(), 1u);
+  EXPECT_EQ(movements[0].substr(0, 2), "3\t");
+  const auto scans = ReadLines(dir_.path() / "data/lasercasts.txt");
+  ASSERT_EQ(scans.size(), 2592u);
+  EXPECT_EQ(scans.front().substr(0, 2), "3\t");
+  EXPECT_EQ(scans.back().substr(0, 2), "3\t");
+}
+
+TEST(OpenLogsTest, MissingDataDirectoryIsReportedAndNothingIsOpened) {
+  TemporaryDirectory dir;
+  ScopedWorkingDirectory cwd(dir.path());
+  Logs logs;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(OpenLogs(&logs));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "cannot open log data/movements.txt: No such file or directory\n");
+  EXPECT_EQ(logs.movementsfile, nullptr);
+  EXPECT_EQ(logs.lasercastsfile, nullptr);
+  EXPECT_FALSE(EmptyLogs(&logs));  // nothing open: nothing emptied
+  CloseLogs(&logs);                // closing logs that never opened is harmless
+  EXPECT_FALSE(fs::exists(dir.path() / "data"));
+}
+
+TEST(OpenLogsTest, EarlierLogsSurviveWhenTheSecondLogCannotBeOpened) {
+  TemporaryDirectory dir;
+  ScopedWorkingDirectory cwd(dir.path());
+  fs::create_directories("data/lasercasts.txt");  // a directory where the scan log should be
+  std::ofstream("data/movements.txt") << "earlier run\n";
+  Logs logs;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(OpenLogs(&logs));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot open log data/lasercasts.txt: Is a directory\n");
+  EXPECT_EQ(logs.movementsfile, nullptr);
+  std::ifstream in("data/movements.txt");
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "earlier run");
+}
+
+}  // namespace
