@@ -30,6 +30,7 @@ constexpr Colour kCanopyReturn{80, 235, 80};
 constexpr Colour kTrunkReturn{235, 45, 45};
 constexpr Colour kRockReturn{80, 150, 255};
 constexpr Colour kMissReturn{200, 200, 200};
+constexpr Colour kSideGround{92, 88, 74};
 constexpr Colour kTree{20, 85, 35};
 constexpr Colour kRock{105, 100, 110};
 constexpr Colour kPath{255, 255, 255};
@@ -170,17 +171,33 @@ void DrawSideView(Canvas* canvas, const Run& run, const FanAngles& fan, const Se
     const double t = span > 0 ? std::clamp((s - along[segment]) / span, 0.0, 1.0) : 0.0;
     const double x = std::clamp(a.x + (b.x - a.x) * t, -50.0, 50.0), y = std::clamp(a.y + (b.y - a.y) * t, -50.0, 50.0);
     const double h = TerrainHeight(run, x, y);
-    for (int py = static_cast<int>(f.Y(h)); py < bottom; ++py) SetPixel(canvas, px, py, TerrainColour(h, 0.8));
+    for (int py = static_cast<int>(f.Y(h)); py < bottom; ++py) SetPixel(canvas, px, py, kSideGround);
+  }
+  // The direction of travel at each step (the heading points backward in a backward flight): to
+  // the next pose, or the last one seen while hovering or climbing.
+  std::vector<std::pair<double, double>> travel(run.poses.size(), {1.0, 0.0});
+  for (std::size_t s = first; s < end; ++s) {
+    const std::size_t a = s + 1 < end ? s : (s > first ? s - 1 : s);
+    const std::size_t b = std::min(a + 1, end - 1);
+    const double dx = run.poses[b].x - run.poses[a].x, dy = run.poses[b].y - run.poses[a].y;
+    const double length = std::hypot(dx, dy);
+    if (length > 1e-9) {
+      travel[s] = {dx / length, dy / length};
+    } else if (s > first) {
+      travel[s] = travel[s - 1];
+    } else {
+      travel[s] = {std::cos(run.poses[s].heading), std::sin(run.poses[s].heading)};
+    }
   }
   ForEachPoint(
       run, fan, selection,
       [&](const ExportPoint& p) {
         const Pose& pose = run.poses[static_cast<std::size_t>(p.time)];
-        const double hx = std::cos(pose.heading), hy = std::sin(pose.heading);
+        const auto [hx, hy] = travel[static_cast<std::size_t>(p.time)];
         const double dx = p.x - pose.x, dy = p.y - pose.y;
         if (std::fabs(-hy * dx + hx * dy) > kSideCorridor) return;
         const double px = f.X(along[static_cast<std::size_t>(p.time)] + hx * dx + hy * dy), py = f.Y(p.z);
-        if (py < top || py >= bottom) return;
+        if (py < top || py >= bottom || px < left || px >= right) return;
         BlendPixel(canvas, static_cast<int>(px), static_cast<int>(py), ReturnColour(p.category), 0.7);
       },
       [](std::size_t) {});
@@ -266,7 +283,7 @@ Canvas DrawFlightPicture(const Run& run, const FanAngles& fan, const Selection& 
 
   // Legend.
   int y = kTopY;
-  DrawText(&canvas, kLegendX, y, "top view, x right, y up", kDimInk, kText);
+  DrawText(&canvas, kLegendX, y, "top: x right, y up", kDimInk, kText);
   y += 30;
   DrawText(&canvas, kLegendX, y, "returns by class", kInk, kText);
   y += 24;
