@@ -89,4 +89,7 @@ fi
 cd "$outdir" || exit 2
 rm -rf "./$name"
 mv "./.$name.partial" "./$name" || exit 2
+if [ "$result" -ne 0 ]; then
+  echo "$name: failed; see $outdir/$name/exit-status.txt and the program's output beside it" >&2
+fi
 exit "$result"

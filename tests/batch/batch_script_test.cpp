@@ -230,6 +230,19 @@ TEST_F(BatchScriptTest, ChangedPlanIsRefusedForAnOutdirOfAnotherPlan) {
   EXPECT_EQ(Flights().size(), 1u);
 }
 
+TEST_F(BatchScriptTest, RunnerFliesOnlyRowsOfTheCheckedPlan) {
+  fs::create_directories(plan.parent_path());
+  WritePlan("name,frames\none,12\n");
+  for (const char* name : {"two", "../one", ""}) {
+    const CommandResult result = RunCommand(Environment() + ShellQuoted((kSource / "scripts" / "batch-row.sh").string()) + " " +
+                                            ShellQuoted(plan.string()) + " " + ShellQuoted(out.string()) + " " + ShellQuoted(name));
+    EXPECT_EQ(result.status, 2) << name;
+    EXPECT_NE(result.output.find("no row named"), std::string::npos) << result.output;
+  }
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_TRUE(Flights().empty());
+}
+
 // An sshd of the test's own on 127.0.0.1, with a throw-away host key and login key.
 class LocalSshd {
  public:
