@@ -1,33 +1,22 @@
-// Numbers the exporter relies on. The first group mirrors what the simulator writes into a run
-// (kept here until the world and scanner layers can be linked headless); the second fixes what the
-// exporter writes.
+// Numbers the exporter relies on: what a run holds, and what the exporter writes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "scanner/scanner_constants.h"
+#include "world/world_constants.h"
+
 // --- What a run holds ---------------------------------------------------------------------------
+// The world's and the fan's own numbers (grid, counts, categories, fan size, ray length, pi) come
+// from the world and scanner layers; these follow from them.
 
-// The fan: 72 azimuth columns of 36 elevation rows, logged azimuth index outer.
-constexpr int kAzimuthCount = 72;
-constexpr int kElevationCount = 36;
-constexpr int kRaysPerStep = kAzimuthCount * kElevationCount;  // 2592 scan lines per logged step
-// A ray that hits nothing logs its full length.
-constexpr double kRayLength = 16.0;
-// The terrain grid has 33 x 33 vertices, so 32 x 32 cells of two triangles.
-constexpr int kGridSize = 33;
-// The world's value of pi: fifteen significant digits, as the simulator uses it for the fan angles
-// and the rocks' headings.
-constexpr double kPi = 3.14159265358979;
-// Counts of a run that has no run.json, the only world zorvik made before it wrote one.
-constexpr int kDefaultTrees = 100;
-constexpr int kDefaultRocks = 150;
-
-// Category bits of what a ray hit, as logged; 0 is a miss.
+// Scan lines per logged step, azimuth index outer.
+constexpr int kRaysPerStep = kAzimuthCount * kElevationCount;  // 2592
+// What a ray that hit nothing logs as its category and identifier.
 constexpr int kMissCategory = 0;
-constexpr int kTerrainCategory = 4;
-constexpr int kTrunkCategory = 8;
-constexpr int kCanopyCategory = 16;
-constexpr int kRockCategory = 32;
+// The terrain is the first geom a world registers.
+constexpr int32_t kTerrainId = 1;
 
 // --- What the exporter writes -------------------------------------------------------------------
 
@@ -38,8 +27,8 @@ constexpr uint8_t kLasHighVegetation = 5;
 constexpr uint8_t kLasTrunk = 64;
 constexpr uint8_t kLasRock = 65;
 constexpr uint8_t kLasMiss = 66;  // only with --keep-misses: the end of a ray that hit nothing
-// Millimetres of the world unit: finer than the logs' six decimals would need only for ranges,
-// and coarse enough that any flight fits the 32-bit coordinates with room to spare.
+// A thousandth of a world unit: finer than any use of a cloud needs, and coarse enough that every
+// flight's coordinates fit the format's 32-bit stored numbers many times over.
 constexpr double kLasScale = 0.001;
 
 // Files are written in blocks of this size: large enough that system calls cost nothing next to

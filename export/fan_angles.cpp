@@ -19,8 +19,8 @@ double AsLogged(double value) {
 
 FanAngles MakeFanAngles() {
   FanAngles fan{};
-  const double step = kPi / 36;
-  const double start = -(kPi / 2);
+  const double step = kAngleStep;
+  const double start = kElevationStart;
   double azimuth = 0.0;
   for (int i = 0; i < kAzimuthCount; ++i) {
     double elevation = start;

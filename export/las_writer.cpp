@@ -74,10 +74,10 @@ double Dequantise(int32_t stored, double offset) { return offset + stored * kLas
 
 uint8_t LasClass(uint8_t category) {
   switch (category) {
-    case kTerrainCategory: return kLasGround;
-    case kCanopyCategory: return kLasHighVegetation;
-    case kTrunkCategory: return kLasTrunk;
-    case kRockCategory: return kLasRock;
+    case kTerrainBits: return kLasGround;
+    case kCanopyBits: return kLasHighVegetation;
+    case kTrunkBits: return kLasTrunk;
+    case kRockBits: return kLasRock;
     default: return kLasMiss;
   }
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "export/export_constants.h"
+#include "world/terrain.h"
 
 namespace {
 
@@ -42,15 +43,13 @@ constexpr double kTypicalCanopyRadius = 0.9;
 
 Colour ReturnColour(uint8_t category) {
   switch (category) {
-    case kTerrainCategory: return kGroundReturn;
-    case kCanopyCategory: return kCanopyReturn;
-    case kTrunkCategory: return kTrunkReturn;
-    case kRockCategory: return kRockReturn;
+    case kTerrainBits: return kGroundReturn;
+    case kCanopyBits: return kCanopyReturn;
+    case kTrunkBits: return kTrunkReturn;
+    case kRockBits: return kRockReturn;
     default: return kMissReturn;
   }
 }
-
-double GridCoordinate(int k) { return static_cast<double>(100 * k / 32 - 50); }
 
 int CellOf(double value) {
   // The grid lines lie near 100 k / 32 - 50; start there and step to the right cell.
@@ -255,8 +254,8 @@ Canvas DrawFlightPicture(const Run& run, const FanAngles& fan, const Selection& 
       [&](const ExportPoint& p) {
         BlendPixel(&canvas, static_cast<int>(ToPixelX(p.x)), static_cast<int>(ToPixelY(p.y)), ReturnColour(p.category),
                    0.8);
-        ++counts[p.category == kMissCategory ? 0 : p.category == kTerrainCategory ? 1 : p.category == kTrunkCategory ? 2
-                                                                                  : p.category == kCanopyCategory  ? 3
+        ++counts[p.category == kMissCategory ? 0 : p.category == kTerrainBits ? 1 : p.category == kTrunkBits ? 2
+                                                                                  : p.category == kCanopyBits  ? 3
                                                                                                                   : 4];
       },
       [](std::size_t) {});

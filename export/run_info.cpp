@@ -27,8 +27,8 @@ long long WholeNumber(const nlohmann::json& document, const char* key, long long
 
 RunInfo ReadRunInfo(const std::filesystem::path& run_dir) {
   RunInfo info;
-  info.trees = kDefaultTrees;
-  info.rocks = kDefaultRocks;
+  info.trees = kTreeCount;
+  info.rocks = kRockCount;
   const std::filesystem::path path = run_dir / "run.json";
   std::error_code error;
   if (!std::filesystem::exists(path, error)) return info;

@@ -11,11 +11,9 @@
 #include "export/input_error.h"
 #include "export/run_info.h"
 #include "export/text_fields.h"
+#include "world/terrain.h"
 
 namespace {
-
-// x of row k and y of column k of the terrain grid: (100 k) div 32 - 50.
-double GridCoordinate(int k) { return static_cast<double>(100 * k / 32 - 50); }
 
 // Lines of a world file, each with `count` fields; a file of the wrong length is refused.
 template <class ReadLine>
@@ -52,7 +50,7 @@ void Claim(IdentifierKinds* kinds, const FieldReader& reader, int field, int32_t
   // Identifiers are numbered from 1 in creation order; a bound keeps a broken file from making a
   // huge table.
   constexpr int32_t kLargest = 1 << 20;
-  if (id < 2 || id > kLargest)
+  if (id <= kTerrainId || id > kLargest)
     FailField(reader, field, std::to_string(id) + " is not a world object's identifier (2 to " +
                                  std::to_string(kLargest) + ")");
   if (static_cast<std::size_t>(id) >= kinds->kind.size()) kinds->kind.resize(static_cast<std::size_t>(id) + 1, 0);
@@ -77,8 +75,8 @@ void ReadWorld(const std::filesystem::path& run_dir, Run* run, IdentifierKinds* 
                                         std::to_string(static_cast<int>(GridCoordinate(k % kGridSize))));
                   run->terrain.push_back(v);
                 });
-  kinds->kind.assign(2, 0);
-  kinds->kind[1] = kTerrainCategory;  // the terrain is always the first geom made
+  kinds->kind.assign(kTerrainId + 1, 0);
+  kinds->kind[kTerrainId] = kTerrainBits;
   ReadWorldFile(run_dir, "trees.txt", static_cast<std::size_t>(run->info.trees),
                 std::to_string(run->info.trees) + " trees, " + counts,
                 [&](const TextFile& file, long number, std::string_view line) {
@@ -86,9 +84,9 @@ void ReadWorld(const std::filesystem::path& run_dir, Run* run, IdentifierKinds* 
                   TreeLine t{ReadReal(&r), ReadReal(&r), ReadReal(&r), ReadReal(&r), ReadInt(&r)};
                   EndFields(r);
                   if (!(t.trunkwidth > 0)) FailField(r, 4, "a trunk needs a positive diameter");
-                  Claim(kinds, r, 5, t.id, kTrunkCategory);
+                  Claim(kinds, r, 5, t.id, static_cast<uint8_t>(kTrunkBits));
                   // A tree's canopy is the geom made right after its trunk.
-                  Claim(kinds, r, 5, t.id + 1, kCanopyCategory);
+                  Claim(kinds, r, 5, t.id + 1, static_cast<uint8_t>(kCanopyBits));
                   run->trees.push_back(t);
                 });
   ReadWorldFile(run_dir, "rocks.txt", static_cast<std::size_t>(run->info.rocks),
@@ -100,7 +98,7 @@ void ReadWorld(const std::filesystem::path& run_dir, Run* run, IdentifierKinds* 
                   EndFields(r);
                   if (!(k.width > 0)) FailField(r, 4, "a rock needs a positive diameter");
                   if (!(k.length >= k.width)) FailField(r, 5, "a rock is at least as long as it is wide");
-                  Claim(kinds, r, 8, k.id, kRockCategory);
+                  Claim(kinds, r, 8, k.id, static_cast<uint8_t>(kRockBits));
                   run->rocks.push_back(k);
                 });
 }
@@ -186,23 +184,24 @@ void ReadScanStretch(const TextFile& file, const FanAngles& fan, const Identifie
     ScanReturn s{};
     s.range = ReadReal(&r);
     if (!(s.range >= 0 && s.range <= kRayLength)) FailField(r, 4, "a range lies between 0 and 16");
-    const int32_t category = ReadInt(&r);
+    const int32_t logged_category = ReadInt(&r);
     s.object_id = ReadInt(&r);
     EndFields(r);
-    if (category != kMissCategory && category != kTerrainCategory && category != kTrunkCategory &&
-        category != kCanopyCategory && category != kRockCategory)
-      FailField(r, 5, std::to_string(category) + " is not a category (0, 4, 8, 16 or 32)");
+    const unsigned category = static_cast<unsigned>(logged_category);
+    if (logged_category != kMissCategory && category != kTerrainBits && category != kTrunkBits &&
+        category != kCanopyBits && category != kRockBits)
+      FailField(r, 5, std::to_string(logged_category) + " is not a category (0, 4, 8, 16 or 32)");
     s.category = static_cast<uint8_t>(category);
-    if (category == kMissCategory) {
+    if (logged_category == kMissCategory) {
       if (s.object_id != 0) FailField(r, 6, "a ray that hit nothing has identifier 0");
     } else if (s.object_id < 0 || static_cast<std::size_t>(s.object_id) >= kinds_size ||
                kinds.kind[s.object_id] != category) {
-      const char* what = category == kTerrainCategory  ? "the terrain's identifier (1)"
-                         : category == kTrunkCategory  ? "a trunk's identifier in trees.txt"
-                         : category == kCanopyCategory ? "a canopy's identifier (a trunk's in trees.txt + 1)"
+      const char* what = category == kTerrainBits  ? "the terrain's identifier (1)"
+                         : category == kTrunkBits  ? "a trunk's identifier in trees.txt"
+                         : category == kCanopyBits ? "a canopy's identifier (a trunk's in trees.txt + 1)"
                                                        : "a rock's identifier in rocks.txt";
-      FailField(r, 6, std::to_string(s.object_id) + " is not " + what + ", as category " + std::to_string(category) +
-                          " needs");
+      FailField(r, 6, std::to_string(s.object_id) + " is not " + what + ", as category " +
+                          std::to_string(logged_category) + " needs");
     }
     stretch->returns.push_back(s);
     if (++ray == kRaysPerStep) {

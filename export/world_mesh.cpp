@@ -84,18 +84,19 @@ WorldMesh MakeWorldMesh(const Run& run, const std::vector<TreeShape>& shapes) {
   for (int i = 0; i + 1 < kGridSize; ++i) {
     for (int j = 0; j + 1 < kGridSize; ++j) {
       if ((i + j) % 2 == 0) {
-        mesh.faces.push_back({vertex(i, j), vertex(i + 1, j + 1), vertex(i, j + 1), kTerrainCategory, 1});
-        mesh.faces.push_back({vertex(i, j), vertex(i + 1, j), vertex(i + 1, j + 1), kTerrainCategory, 1});
+        mesh.faces.push_back({vertex(i, j), vertex(i + 1, j + 1), vertex(i, j + 1), static_cast<uint8_t>(kTerrainBits), kTerrainId});
+        mesh.faces.push_back({vertex(i, j), vertex(i + 1, j), vertex(i + 1, j + 1), static_cast<uint8_t>(kTerrainBits), kTerrainId});
       } else {
-        mesh.faces.push_back({vertex(i, j), vertex(i + 1, j), vertex(i, j + 1), kTerrainCategory, 1});
-        mesh.faces.push_back({vertex(i, j + 1), vertex(i + 1, j), vertex(i + 1, j + 1), kTerrainCategory, 1});
+        mesh.faces.push_back({vertex(i, j), vertex(i + 1, j), vertex(i, j + 1), static_cast<uint8_t>(kTerrainBits), kTerrainId});
+        mesh.faces.push_back({vertex(i, j + 1), vertex(i + 1, j), vertex(i + 1, j + 1), static_cast<uint8_t>(kTerrainBits), kTerrainId});
       }
     }
   }
   for (std::size_t t = 0; t < run.trees.size(); ++t) {
-    AddCapsule(&mesh, TrunkCapsule(run.trees[t], shapes[t]), kTrunkCategory, run.trees[t].id);
-    AddCapsule(&mesh, CanopyCapsule(run.trees[t], shapes[t]), kCanopyCategory, run.trees[t].id + 1);
+    AddCapsule(&mesh, TrunkCapsule(run.trees[t], shapes[t]), static_cast<uint8_t>(kTrunkBits), run.trees[t].id);
+    AddCapsule(&mesh, CanopyCapsule(run.trees[t], shapes[t]), static_cast<uint8_t>(kCanopyBits),
+               run.trees[t].id + 1);
   }
-  for (const RockLine& rock : run.rocks) AddCapsule(&mesh, RockCapsule(rock), kRockCategory, rock.id);
+  for (const RockLine& rock : run.rocks) AddCapsule(&mesh, RockCapsule(rock), static_cast<uint8_t>(kRockBits), rock.id);
   return mesh;
 }

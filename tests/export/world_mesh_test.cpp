@@ -28,13 +28,13 @@ TEST(WorldMeshTest, CapsulesAreClosedOutwardAndWithinTheStatedError) {
                               Capsule{{0, 0, 0}, {0, 0, 1}, 1.0, 0.1}};
   for (const Capsule& c : capsules) {
     WorldMesh mesh;
-    AddCapsule(&mesh, c, kRockCategory, 7);
+    AddCapsule(&mesh, c, static_cast<uint8_t>(kRockBits), 7);
     ASSERT_EQ(mesh.faces.size(), static_cast<std::size_t>(4 * kCapsuleCapRings * kCapsuleSegments));
     for (const MeshVertex& v : mesh.vertices) EXPECT_NEAR(AxisDistance(c, v), c.radius, 1e-9);
     std::map<std::pair<int, int>, int> edges;
     double worst = 0;
     for (const MeshFace& f : mesh.faces) {
-      EXPECT_EQ(f.category, kRockCategory);
+      EXPECT_EQ(f.category, kRockBits);
       EXPECT_EQ(f.object_id, 7);
       const MeshVertex& a = mesh.vertices[f.a];
       const MeshVertex& b = mesh.vertices[f.b];
