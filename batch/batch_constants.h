@@ -11,6 +11,14 @@ namespace batch {
 inline constexpr long long kDefaultFrames = 120;
 inline constexpr std::string_view kDefaultKeys = "0:/,3:v,5:/,15:,,20:/,40:m,45:/,70:c,74:.,90:m,96:.";
 
+// zorvik types at most this many scripted keys in one frame, and reads key files up to this size.
+inline constexpr int kKeysPerFrame = 15;
+inline constexpr unsigned long long kMaxKeysFileBytes = 64ULL << 20;
+
+// A row's keys are written into its folder under this name and zorvik reads them from there:
+// a command line holds no more than 128 KiB in one argument, and a long survey's keys can be more.
+inline constexpr std::string_view kRowKeysFile = "keys.txt";
+
 // zorvik seeds the C library's rand, which takes an unsigned 32-bit value.
 inline constexpr unsigned long long kMaxSeed = 4294967295ULL;
 

@@ -1,6 +1,7 @@
 // The keys of a scripted flight, as zorvik's -keys option takes them: FRAME:KEY entries, FRAME
 // a decimal frame number, KEY the one printable character after the colon (',' and ':'
-// included), entries separated by ',' or line breaks, blank lines allowed between them.
+// included), entries separated by ',' or line breaks, blank lines allowed between them, at most
+// kKeysPerFrame entries for one frame.
 // Checked here so that a plan with a typing error is refused before any flight starts.
 #pragma once
 

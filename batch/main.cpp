@@ -4,6 +4,7 @@
 //   zorvik-batch check PLAN         check the plan; print its row names, one a line
 //   zorvik-batch normalize PLAN     print the checked plan with keys files read in
 //   zorvik-batch args PLAN NAME     print zorvik's options for row NAME, each ended by a NUL
+//   zorvik-batch keys PLAN NAME     print the keys of row NAME, for its keys file
 //   zorvik-batch summary PLAN DIR   write DIR/summary.csv and, when any row has a picture,
 //                                   DIR/flights.png
 //
@@ -35,7 +36,7 @@ namespace {
 constexpr int kUsageError = 2;
 
 int Usage() {
-  std::cerr << "usage: zorvik-batch check PLAN | normalize PLAN | args PLAN NAME | summary PLAN OUTDIR\n";
+  std::cerr << "usage: zorvik-batch check PLAN | normalize PLAN | args PLAN NAME | keys PLAN NAME | summary PLAN OUTDIR\n";
   return kUsageError;
 }
 
@@ -134,14 +135,18 @@ int main(int argc, char** argv) {
     std::cout << PlanCsv(plan);
     return 0;
   }
-  if (command == "args" && args.size() == 3) {
+  if ((command == "args" || command == "keys") && args.size() == 3) {
     if (!LoadPlan(&plan, args[1])) return kUsageError;
     const PlanRow* row = FindRow(plan, args[2]);
     if (!row) {
       std::cerr << args[1] << ": no row named \"" << args[2] << "\"\n";
       return kUsageError;
     }
-    for (const std::string& arg : ZorvikArguments(*row)) std::cout << arg << '\0';
+    if (command == "keys") {
+      std::cout << RowKeys(*row);
+    } else {
+      for (const std::string& arg : ZorvikArguments(*row)) std::cout << arg << '\0';
+    }
     return 0;
   }
   if (command == "summary" && args.size() == 3) {

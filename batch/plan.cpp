@@ -140,6 +140,10 @@ struct RowChecker {
         Fail(cell, "keys", "the keys file " + Quoted(path.string()) + " does not exist");
         return;
       }
+      if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > kMaxKeysFileBytes) {
+        Fail(cell, "keys", "the keys file " + Quoted(path.string()) + " is larger than " + std::to_string(kMaxKeysFileBytes >> 20) + " MB");
+        return;
+      }
       if (!std::filesystem::is_regular_file(path, ec) || !ReadWholeFile(&entries, path)) {
         Fail(cell, "keys", "cannot read the keys file " + Quoted(path.string()));
         return;

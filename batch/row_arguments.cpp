@@ -7,7 +7,7 @@ namespace batch {
 std::vector<std::string> ZorvikArguments(const PlanRow& row) {
   std::vector<std::string> args = {"-nographics",
                                    "-frames", row.frames.empty() ? std::to_string(kDefaultFrames) : row.frames,
-                                   "-keys", row.keys.empty() ? std::string(kDefaultKeys) : row.keys};
+                                   "-keys", "@" + std::string(kRowKeysFile)};
   const auto add = [&](const char* option, const std::string& value) {
     if (value.empty()) return;
     args.push_back(option);
@@ -20,5 +20,7 @@ std::vector<std::string> ZorvikArguments(const PlanRow& row) {
   add("-dropout", row.dropout);
   return args;
 }
+
+std::string RowKeys(const PlanRow& row) { return row.keys.empty() ? std::string(kDefaultKeys) : row.keys; }
 
 }  // namespace batch

@@ -9,7 +9,11 @@
 namespace batch {
 
 // zorvik's options for the row, without the program's name: always headless with a frame count
-// and keys; seed, counts, noise and dropout only where the row sets them.
+// and the keys file kRowKeysFile in the folder it flies in; seed, counts, noise and dropout only
+// where the row sets them.
 std::vector<std::string> ZorvikArguments(const PlanRow& row);
+
+// What the row's keys file holds: the row's entries, or the default flight's.
+std::string RowKeys(const PlanRow& row);
 
 }  // namespace batch

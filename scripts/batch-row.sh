@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Flies one row of a batch plan: zorvik without graphics in OUTDIR/NAME/, which then holds the
-# world files, data/ with the logs, run.json, zorvik's standard output in console.txt and its
+# row's keys in keys.txt, the world files, data/ with the logs, run.json, zorvik's standard
+# output in console.txt and its
 # standard error in errors.txt, and in exit-status.txt the line "zorvik N" (and, when the
 # exporter is built and the flight succeeded, its files, its output in export.txt and the line
 # "zorvik-export N"). Nothing in the folder depends on where or when the row ran.
@@ -32,9 +33,8 @@ for program in zorvik zorvik-batch; do
   fi
 done
 
-# The row's options, each ended by a NUL: keys may hold commas, blanks and line breaks.
-# zorvik-batch refuses a plan that does not check and a name that is not one of its rows,
-# so from here on the name is a safe folder name.
+# The row's options, each ended by a NUL. zorvik-batch refuses a plan that does not check
+# and a name that is not one of its rows, so from here on the name is a safe folder name.
 mapfile -d '' args < <("$build/zorvik-batch" args "$plan" "$name")
 wait $! || exit 2
 
@@ -47,6 +47,8 @@ flock 9
 partial="$outdir/.$name.partial"
 rm -rf "$partial"
 mkdir -p "$partial/data" || exit 2
+# The keys go into the row's folder (a command line holds no more than 128 KiB in one argument).
+"$build/zorvik-batch" keys "$plan" "$name" > "$partial/keys.txt" || exit 2
 cd "$partial" || exit 2
 
 # A program runs in the background so that a signal to this runner reaches it at once; it ends

@@ -21,6 +21,13 @@ namespace {
 
 const std::string kHeader = "name,seed,trees,rocks,frames,keys,range_noise,dropout\n";
 
+// `count` entries for one frame.
+std::string SameFrame(int frame, int count) {
+  std::string entries;
+  for (int i = 0; i < count; ++i) entries += (i ? "," : "") + std::to_string(frame) + ":m";
+  return entries;
+}
+
 struct BadPlan {
   const char* what;
   std::string text;
@@ -80,6 +87,7 @@ TEST_F(PlanTest, BadPlansAreRefusedWithTheirLineAndColumn) {
       {"malformed keys file", "name,keys\na,@keys/typo.txt\n", 2, 3, "typo.txt\": entry 2 (at character 6): expected ':'"},
       {"keys file without entries", "name,keys\na,@keys/empty.txt\n", 2, 3, "no FRAME:KEY entries"},
       {"key that is not printable", "name,keys\na,\"0:\t\"\n", 2, 3, "printable character"},
+      {"more keys in one frame than zorvik types", "name,keys\na,\"0:.," + SameFrame(5, 16) + "\"\n", 2, 3, "frame 5 has 16 keys"},
       {"negative noise", "name,range_noise\na,-0.1\n", 2, 3, "range_noise: \"-0.1\" is not a decimal number, 0 or more"},
       {"noise as not-a-number", "name,range_noise\na,nan\n", 2, 3, "range_noise: \"nan\""},
       {"noise with an exponent", "name,range_noise\na,1e-3\n", 2, 3, "range_noise: \"1e-3\""},
@@ -129,16 +137,18 @@ TEST_F(PlanTest, QuotedCellsHoldCommasQuotesAndLineBreaks) {
   EXPECT_EQ(plan.rows[0].name, "weave");
   EXPECT_EQ(plan.rows[0].line, 2);
   EXPECT_EQ(plan.rows[1].line, 4);
-  const std::vector<std::string> expected = {"-nographics", "-frames", "120", "-keys", "0:/,5:,,9:m\r\n12:\"", "-seed", "7"};
+  const std::vector<std::string> expected = {"-nographics", "-frames", "120", "-keys", "@keys.txt", "-seed", "7"};
   EXPECT_EQ(ZorvikArguments(plan.rows[0]), expected);
+  EXPECT_EQ(RowKeys(plan.rows[0]), "0:/,5:,,9:m\r\n12:\"");
 }
 
 TEST_F(PlanTest, EmptyCellsFlyRunShsScriptedFlightWithZorviksOwnDefaults) {
   Plan plan;
   std::vector<PlanError> errors;
   ASSERT_TRUE(Check(&plan, &errors, kHeader + "first,,,,,,,\n"));
-  const std::vector<std::string> expected = {"-nographics", "-frames", "120", "-keys", std::string(kDefaultKeys)};
+  const std::vector<std::string> expected = {"-nographics", "-frames", "120", "-keys", "@keys.txt"};
   EXPECT_EQ(ZorvikArguments(plan.rows[0]), expected);
+  EXPECT_EQ(RowKeys(plan.rows[0]), kDefaultKeys);
 
   // The defaults are the flight that scripts/run.sh flies without a display.
   std::ifstream run_sh(fs::path(ZORVIK_SOURCE_DIR) / "scripts" / "run.sh");
@@ -152,7 +162,8 @@ TEST_F(PlanTest, EveryColumnBecomesItsOptionInAnyOrder) {
   Plan plan;
   std::vector<PlanError> errors;
   ASSERT_TRUE(Check(&plan, &errors, "dropout,range_noise,keys,frames,rocks,trees,seed,name\n0.25,.5,0:c,007,0,1089,4294967295,all\n"));
-  const std::vector<std::string> expected = {"-nographics", "-frames", "7",  "-keys",  "0:c",   "-seed", "4294967295",
+  EXPECT_EQ(RowKeys(plan.rows[0]), "0:c");
+  const std::vector<std::string> expected = {"-nographics", "-frames", "7",  "-keys",  "@keys.txt",   "-seed", "4294967295",
                                              "-trees",      "1089",    "-rocks", "0", "-range-noise", ".5", "-dropout", "0.25"};
   EXPECT_EQ(ZorvikArguments(plan.rows[0]), expected);
 }
@@ -161,14 +172,17 @@ TEST_F(PlanTest, KeysFilesAreReadFromThePlansFolderAndTheWrittenPlanFliesTheSame
   Plan plan;
   std::vector<PlanError> errors;
   ASSERT_TRUE(Check(&plan, &errors, kHeader + "a,3,,,40,@keys/weave.txt,0.1,\nb,,5,6,,\"0:.,1:\"\"\",,0\n"));
-  EXPECT_EQ(ZorvikArguments(plan.rows[0])[4], "0:/\n3:v\r\n\n5:,\n");
+  EXPECT_EQ(RowKeys(plan.rows[0]), "0:/\n3:v\r\n\n5:,\n");
 
   // Written out and read back from another folder, the plan gives the same options.
   TemporaryFolder elsewhere;
   Plan copy;
   ASSERT_TRUE(CheckPlan(&copy, &errors, PlanCsv(plan), elsewhere.path())) << errors[0].message;
   ASSERT_EQ(copy.rows.size(), plan.rows.size());
-  for (size_t r = 0; r < plan.rows.size(); ++r) EXPECT_EQ(ZorvikArguments(copy.rows[r]), ZorvikArguments(plan.rows[r]));
+  for (size_t r = 0; r < plan.rows.size(); ++r) {
+    EXPECT_EQ(ZorvikArguments(copy.rows[r]), ZorvikArguments(plan.rows[r]));
+    EXPECT_EQ(RowKeys(copy.rows[r]), RowKeys(plan.rows[r]));
+  }
 }
 
 TEST(CsvTest, FieldsReadBackAsWritten) {
