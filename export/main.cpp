@@ -1,7 +1,12 @@
 // zorvik-export: a finished run's logs and world files as point clouds, a trajectory, a ground-truth
 // mesh and a picture. Reads the run, checks it, writes every output under a temporary name, and
 // renames them all into place only when all are whole.
+#include <atomic>
 #include <cstdio>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -61,44 +66,62 @@ void Export(const Options& options, std::vector<OutputFile>* outputs, bool* made
       throw ExportError(options.out_dir.string() + ": cannot make the output folder: " + error.message());
     *made_out_dir = true;
   }
-  std::vector<std::pair<fs::path, std::string>> made;
-  if (options.outputs.las) {
-    OutputFile& file = outputs->emplace_back(CreateOutput(options.out_dir, "points.las"));
-    WriteLas(&file, run, fan, selection, &progress);
-    FinishOutput(&file);
-    made.emplace_back(file.final_path, "LAS 1.4 point cloud");
-  }
-  if (options.outputs.ply) {
-    OutputFile& file = outputs->emplace_back(CreateOutput(options.out_dir, "points.ply"));
-    WritePointsPly(&file, run, fan, selection, &progress);
-    FinishOutput(&file);
-    made.emplace_back(file.final_path, "PLY point cloud");
-  }
-  if (options.outputs.trajectory) {
-    OutputFile& file = outputs->emplace_back(CreateOutput(options.out_dir, "trajectory.txt"));
-    WriteTrajectory(&file, run, selection);
-    FinishOutput(&file);
-    made.emplace_back(file.final_path, "trajectory (TUM)");
-  }
-  if (options.outputs.world) {
-    OutputFile& file = outputs->emplace_back(CreateOutput(options.out_dir, "world.ply"));
-    WriteWorldPly(&file, MakeWorldMesh(run, *shapes));
-    FinishOutput(&file);
-    made.emplace_back(file.final_path, "ground-truth mesh");
-  }
-  if (options.outputs.picture) {
-    OutputFile& file = outputs->emplace_back(CreateOutput(options.out_dir, "flight.png"));
-    WritePng(&file, DrawFlightPicture(run, fan, selection, shapes ? &*shapes : nullptr));
-    FinishOutput(&file);
-    made.emplace_back(file.final_path, "picture");
-  }
+  // The outputs are independent of each other: two threads write them, the largest first. Each
+  // file's bytes do not depend on which thread wrote it or when.
+  struct Task {
+    const char* name;
+    const char* what;
+    std::function<void(OutputFile*, Progress*)> write;
+  };
+  std::vector<Task> tasks;
+  if (options.outputs.las)
+    tasks.push_back({"points.las", "LAS 1.4 point cloud",
+                     [&](OutputFile* f, Progress* p) { WriteLas(f, run, fan, selection, p); }});
+  if (options.outputs.ply)
+    tasks.push_back({"points.ply", "PLY point cloud",
+                     [&](OutputFile* f, Progress* p) { WritePointsPly(f, run, fan, selection, p); }});
+  if (options.outputs.picture)
+    tasks.push_back({"flight.png", "picture", [&](OutputFile* f, Progress*) {
+                       WritePng(f, DrawFlightPicture(run, fan, selection, shapes ? &*shapes : nullptr));
+                     }});
+  if (options.outputs.world)
+    tasks.push_back({"world.ply", "ground-truth mesh",
+                     [&](OutputFile* f, Progress*) { WriteWorldPly(f, MakeWorldMesh(run, *shapes)); }});
+  if (options.outputs.trajectory)
+    tasks.push_back({"trajectory.txt", "trajectory (TUM)",
+                     [&](OutputFile* f, Progress*) { WriteTrajectory(f, run, selection); }});
+  const std::size_t base = outputs->size();
+  for (const Task& task : tasks) outputs->push_back(CreateOutput(options.out_dir, task.name));
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::exception_ptr failure;
+  std::mutex failure_lock;
+  auto work = [&](Progress* shown) {
+    for (std::size_t i; !failed && (i = next++) < tasks.size();) {
+      try {
+        OutputFile* file = &(*outputs)[base + i];
+        tasks[i].write(file, shown);
+        FinishOutput(file);
+      } catch (...) {
+        const std::lock_guard<std::mutex> hold(failure_lock);
+        if (!failure) failure = std::current_exception();
+        failed = true;
+      }
+    }
+  };
+  Progress quiet;  // the helper thread draws no bar of its own
+  std::thread helper(work, &quiet);
+  work(&progress);
+  helper.join();
+  EndProgress(&progress);
+  if (failure) std::rethrow_exception(failure);
   CommitOutputs(outputs);
 
   uint64_t points = 0;
   ForEachPoint(run, fan, selection, [&](const ExportPoint&) { ++points; }, [](std::size_t) {});
   std::printf("exported %zu of %zu logged steps, %llu points\n", steps.end > steps.first ? steps.end - steps.first : 0,
               run.poses.size(), static_cast<unsigned long long>(points));
-  for (const auto& [path, what] : made) Report(path, what);
+  for (const Task& task : tasks) Report(options.out_dir / task.name, task.what);
 }
 
 }  // namespace
