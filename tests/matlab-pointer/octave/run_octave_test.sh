@@ -7,7 +7,7 @@ set -u
 octave=$1 classes=$2 tests=$3 script=$4
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-output=$(cd "$home" && HOME=$home timeout 240 "$octave" --no-gui --norc --no-window-system \
+output=$(cd "$home" && HOME=$home timeout --kill-after=10 240 "$octave" --no-gui --norc --no-window-system \
   --eval "addpath('$classes'); addpath('$tests'); $script" 2>&1)
 status=$?
 output=$(printf '%s\n' "$output" |
