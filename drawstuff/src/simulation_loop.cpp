@@ -224,7 +224,7 @@ void dsSimulationLoop(int argc, char** argv, int window_width, int window_height
     Fail("dsFunctions version " + std::to_string(fn->version) + " is not supported (expected " +
          std::to_string(DS_VERSION) + ")");
   }
-  g_status = RunLoop(argc, argv, window_width, window_height, *fn);
+  g_status = RunLoop(argv ? argc : 0, argv, window_width, window_height, *fn);
 }
 
 void dsStop(void) {
@@ -235,6 +235,7 @@ int dsLoopStatus(void) { return drawstuff::g_status; }
 
 int dsCheckOptions(int argc, char** argv, const char* const* program_options) {
   using namespace drawstuff;
+  if (!argv) argc = 0;
   g_checked = CheckedOptions{};
   LoopOptions options;
   std::string error;

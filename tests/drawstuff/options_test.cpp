@@ -273,7 +273,7 @@ TEST(CheckOptions, AcceptsWhatTheLoopAcceptsAndRefusesWithAUsageLine) {
 
 TEST(CheckOptions, TheLoopRefusesTheSameCommandLineWithTheSameMessageAndRunsNothing) {
   // The name RunLoop gives the program.
-  Argv bad({"-nographics", "--frames", "3"}, "drawstuff_test");
+  Argv bad({"-nographics", "-frames", "2", "--frames", "3"}, "drawstuff_test");
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(dsCheckOptions(bad.argc(), bad.argv(), nullptr), 0);
   const std::string checked = ::testing::internal::GetCapturedStderr();
@@ -283,7 +283,7 @@ TEST(CheckOptions, TheLoopRefusesTheSameCommandLineWithTheSameMessageAndRunsNoth
   callbacks.step = [&called](int, int) { called = true; };
   callbacks.stop = [&called] { called = true; };
   ::testing::internal::CaptureStderr();
-  RunLoop({"-nographics", "--frames", "3"}, callbacks);
+  RunLoop({"-nographics", "-frames", "2", "--frames", "3"}, callbacks);
   const std::string looped = ::testing::internal::GetCapturedStderr();
   EXPECT_FALSE(called);
   EXPECT_EQ(dsLoopStatus(), 2);

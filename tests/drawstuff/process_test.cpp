@@ -209,10 +209,10 @@ INSTANTIATE_TEST_SUITE_P(
     Options, RefusedProgram,
     ::testing::Values(
         RefusedCase{{"-nographics", "-frames", "ten"}, "-frames needs a whole number of frames, 1 or more; got \"ten\""},
-        RefusedCase{{"-nographics", "--frames", "10"}, "unknown option \"--frames\" (did you mean -frames?)"},
-        RefusedCase{{"-nographics", "-frame", "10"}, "unknown option \"-frame\" (did you mean -frames?)"},
-        RefusedCase{{"-nographics", "-key", "0:a"}, "unknown option \"-key\" (did you mean -keys?)"},
-        RefusedCase{{"-nographics", "-sleep-ms", "3"}, "unknown option \"-sleep-ms\" (did you mean --sleep-ms?)"},
+        RefusedCase{{"-nographics", "-frames", "3", "--frames", "10"}, "unknown option \"--frames\" (did you mean -frames?)"},
+        RefusedCase{{"-nographics", "-frames", "3", "-frame", "10"}, "unknown option \"-frame\" (did you mean -frames?)"},
+        RefusedCase{{"-nographics", "-frames", "3", "-key", "0:a"}, "unknown option \"-key\" (did you mean -keys?)"},
+        RefusedCase{{"-nographics", "-frames", "3", "-sleep-ms", "3"}, "unknown option \"-sleep-ms\" (did you mean --sleep-ms?)"},
         RefusedCase{{"-nographics", "-frames", "3", "-keys", "0:a,1;b,2:c"},
                     "-keys: entry 2 \"1;b\" (character 6): expected ':' after the frame number"}));
 
