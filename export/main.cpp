@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <filesystem>
 #include <new>
@@ -94,8 +93,9 @@ void Export(const Options& options, std::vector<OutputFile>* outputs, bool* made
   for (const Task& task : tasks) outputs->push_back(CreateOutput(options.out_dir, task.name));
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
-  std::exception_ptr failure;
-  std::mutex failure_lock;
+  // One slot a task: when two outputs fail at once, the first in the list is reported, whichever
+  // thread saw its fault first.
+  std::vector<std::exception_ptr> failures(tasks.size());
   auto work = [&](Progress* shown) {
     for (std::size_t i; !failed && (i = next++) < tasks.size();) {
       try {
@@ -103,8 +103,7 @@ void Export(const Options& options, std::vector<OutputFile>* outputs, bool* made
         tasks[i].write(file, shown);
         FinishOutput(file);
       } catch (...) {
-        const std::lock_guard<std::mutex> hold(failure_lock);
-        if (!failure) failure = std::current_exception();
+        failures[i] = std::current_exception();
         failed = true;
       }
     }
@@ -114,7 +113,8 @@ void Export(const Options& options, std::vector<OutputFile>* outputs, bool* made
   work(&progress);
   helper.join();
   EndProgress(&progress);
-  if (failure) std::rethrow_exception(failure);
+  for (const std::exception_ptr& failure : failures)
+    if (failure) std::rethrow_exception(failure);
   CommitOutputs(outputs);
 
   uint64_t points = 0;
