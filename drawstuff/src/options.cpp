@@ -25,7 +25,7 @@ constexpr OptionName kOptionNames[] = {
     {"-notex", false},      {"-noshadow", false}, {"-noshadows", false}, {"-pause", false},
 };
 
-// The usage and help lines name the value of -keys ENTRIES; the help text holds the limits.
+// What dsPrintOptionHelp prints, beside the names so that the two change together.
 constexpr const char* kHelpLines[][2] = {
     {"-nographics", "no window and no OpenGL: the steps run one after another; needs no display"},
     {"-frames N", "end normally after N frames (N >= 1)"},
