@@ -133,7 +133,12 @@ TEST_F(BatchScriptTest, RefusedPlanRunsNothing) {
   }
 }
 
-TEST_F(BatchScriptTest, StoppedBatchResumesOnlyUnfinishedRowsAndEveryRowMatchesItsRowFlownAlone) {
+// SIGTERM to the batch's process group, as `kill %1` sends it; SIGKILL, as when the machine's
+// memory runs out: parallel then leaves its running rows behind, flying on with no one waiting.
+class StoppedBatchTest : public BatchScriptTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StoppedBatchTest, ResumesOnlyUnfinishedRowsAndEveryRowMatchesItsRowFlownAlone) {
+  const int signal = GetParam();
   fs::create_directories(plan.parent_path() / "keys");
   std::ofstream(plan.parent_path() / "keys" / "turns.txt") << "0:.\n8:m\n12:.\n";
   if (ZorvikTakesWorldOptions()) {
@@ -162,14 +167,17 @@ TEST_F(BatchScriptTest, StoppedBatchResumesOnlyUnfinishedRowsAndEveryRowMatchesI
   }
   ASSERT_TRUE(fs::exists(hold / "started")) << ReadAll(log);
   ASSERT_EQ(Lines(out / "joblog.txt").size(), 5u - 1u) << ReadAll(log);
-  kill(-batch, SIGTERM);
-  EXPECT_EQ(WaitCommand(batch, seconds(60)), 128 + SIGTERM) << ReadAll(log);
+  kill(-batch, signal);
+  EXPECT_EQ(WaitCommand(batch, seconds(60)), 128 + signal) << ReadAll(log);
   EXPECT_FALSE(fs::exists(out / "noisy"));
-  const std::vector<std::string> stopped = Lines(out / "summary.csv");
-  ASSERT_EQ(stopped.size(), 5u);
-  EXPECT_EQ(stopped[3].rfind("noisy,not run,", 0), 0u) << stopped[3];
+  if (signal == SIGTERM) {
+    const std::vector<std::string> stopped = Lines(out / "summary.csv");
+    ASSERT_EQ(stopped.size(), 5u);
+    EXPECT_EQ(stopped[3].rfind("noisy,not run,", 0), 0u) << stopped[3];
+  }
 
-  // Called again, it flies only the row it did not finish.
+  // Called again, it flies only the row it did not finish (after the one left behind, if any:
+  // two runners of a row take turns).
   fs::create_directory(hold / "go");
   const CommandResult resumed = RunCommand(BatchCommand("-j 2", "HOLD_ROW=noisy"));
   EXPECT_EQ(resumed.status, 0) << resumed.output;
@@ -198,6 +206,9 @@ TEST_F(BatchScriptTest, StoppedBatchResumesOnlyUnfinishedRowsAndEveryRowMatchesI
   for (const char* name : {"first", "other-world", "noisy", "today"}) ExpectSameFolder(out / name, alone / name);
   EXPECT_NE(ReadAll(out / "first" / "data" / "movements.txt"), ReadAll(out / "today" / "data" / "movements.txt"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedBatchTest, ::testing::Values(SIGTERM, SIGKILL),
+                         [](const ::testing::TestParamInfo<int>& signal_info) { return signal_info.param == SIGTERM ? "Term" : "Kill"; });
 
 TEST_F(BatchScriptTest, FailingRowDoesNotStopTheOthersAndIsFlownAgainWhenResumed) {
   fs::create_directories(plan.parent_path());
