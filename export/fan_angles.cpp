@@ -6,13 +6,17 @@
 
 namespace {
 
-// The value as "%f" prints it, read back.
-double AsLogged(double value) {
+// The value as "%f" prints it.
+std::string Printed(double value) {
   char text[64];
-  std::snprintf(text, sizeof text, "%f", value);
-  double logged = 0;
-  std::from_chars(text, text + sizeof text, logged);
-  return logged;
+  const int length = std::snprintf(text, sizeof text, "%f", value);
+  return std::string(text, static_cast<std::size_t>(length));
+}
+
+double ReadBack(const std::string& text) {
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
 }
 
 }  // namespace
@@ -26,8 +30,10 @@ FanAngles MakeFanAngles() {
     double elevation = start;
     for (int j = 0; j < kElevationCount; ++j) {
       const int k = i * kElevationCount + j;
-      fan.azimuth[k] = AsLogged(azimuth);
-      fan.elevation[k] = AsLogged(elevation);
+      fan.azimuth_text[k] = Printed(azimuth);
+      fan.elevation_text[k] = Printed(elevation);
+      fan.azimuth[k] = ReadBack(fan.azimuth_text[k]);
+      fan.elevation[k] = ReadBack(fan.elevation_text[k]);
       fan.dx[k] = std::cos(fan.elevation[k]) * std::cos(fan.azimuth[k]);
       fan.dy[k] = std::cos(fan.elevation[k]) * std::sin(fan.azimuth[k]);
       fan.dz[k] = std::sin(fan.elevation[k]);

@@ -1,7 +1,9 @@
 #include "export/run_reader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <thread>
 #include <string>
@@ -147,7 +149,44 @@ struct ScanStretch {
   int32_t step = 0;  // the step under way when the stretch ended
   int ray = 0;       // its scan lines read
   long cut_line = 0;  // the number of a last line without its line feed, 0 for none
+  long lines_after = 0;  // lines of the file up to where the stretch ended
 };
+
+// The common case, a sound scan line exactly as zorvik writes it: read with no search and no
+// message. Returns the start of the next line, or null for anything else (a fault, a cut line,
+// another time), which the careful reading below then takes apart.
+const char* ReadSoundScanLine(const char* at, const char* end, int32_t step, int ray, const FanAngles& fan,
+                              const IdentifierKinds& kinds, ScanReturn* out) {
+  int32_t time = 0;
+  auto got = std::from_chars(at, end, time);
+  if (got.ec != std::errc() || got.ptr == end || *got.ptr != '\t' || time != step) return nullptr;
+  at = got.ptr + 1;
+  for (const std::string* angle : {&fan.azimuth_text[ray], &fan.elevation_text[ray]}) {
+    const std::size_t length = angle->size();
+    if (static_cast<std::size_t>(end - at) <= length || std::memcmp(at, angle->data(), length) != 0 || at[length] != '\t')
+      return nullptr;
+    at += length + 1;
+  }
+  auto range = std::from_chars(at, end, out->range, std::chars_format::fixed);
+  if (range.ec != std::errc() || range.ptr == at || range.ptr == end || *range.ptr != '\t' ||
+      !(out->range >= 0 && out->range <= kRayLength))
+    return nullptr;
+  at = range.ptr + 1;
+  int32_t category = 0;
+  got = std::from_chars(at, end, category);
+  if (got.ec != std::errc() || got.ptr == at || got.ptr == end || *got.ptr != '\t') return nullptr;
+  at = got.ptr + 1;
+  got = std::from_chars(at, end, out->object_id);
+  if (got.ec != std::errc() || got.ptr == at || got.ptr == end || *got.ptr != '\n') return nullptr;
+  if (category == kMissCategory) {
+    if (out->object_id != 0) return nullptr;
+  } else if (out->object_id <= 0 || static_cast<std::size_t>(out->object_id) >= kinds.kind.size() ||
+             kinds.kind[static_cast<std::size_t>(out->object_id)] != category) {
+    return nullptr;  // also every category that is not one
+  }
+  out->category = static_cast<uint8_t>(category);
+  return got.ptr + 1;
+}
 
 void ReadScanStretch(const TextFile& file, const FanAngles& fan, const IdentifierKinds& kinds, ScanStretch* stretch,
                      Progress* progress) {
@@ -157,7 +196,24 @@ void ReadScanStretch(const TextFile& file, const FanAngles& fan, const Identifie
   int32_t step = stretch->first_step;
   int ray = 0;  // scan lines of `step` read so far
   const std::size_t kinds_size = kinds.kind.size();
-  while (cursor.next < stretch->end && NextLine(&cursor, &line, &complete)) {
+  const char* const text = file.text.data();
+  const char* const text_end = text + stretch->end;
+  while (cursor.next < stretch->end) {
+    ScanReturn sound{};
+    if (const char* next = ReadSoundScanLine(text + cursor.next, text_end, step, ray, fan, kinds, &sound)) {
+      stretch->returns.push_back(sound);
+      cursor.next = static_cast<std::size_t>(next - text);
+      ++cursor.number;
+      if (++ray == kRaysPerStep) {
+        ray = 0;
+        ++step;
+        if (progress && (step & 63) == 0)
+          ShowProgress(progress, "reading the scan log",
+                       static_cast<double>(cursor.next - stretch->begin) / (stretch->end - stretch->begin));
+      }
+      continue;
+    }
+    if (!NextLine(&cursor, &line, &complete)) break;
     if (!complete) {
       stretch->cut_line = cursor.number;
       break;
@@ -214,30 +270,34 @@ void ReadScanStretch(const TextFile& file, const FanAngles& fan, const Identifie
   }
   stretch->step = step;
   stretch->ray = ray;
+  stretch->lines_after = cursor.number;
 }
 
 // Where a second thread can start on the scan log: the first line of the first step that begins
-// in the second half of the file, counted as a sound log would be. 0 when the file is too small
-// to be worth it.
+// in the second half of the file, found by the time field alone. In a sound log that line is line
+// time * 2592 + 1; the first thread's reading confirms it. begin 0 when the file is too small to
+// be worth it, or no such line is found.
 ScanStretch SecondHalf(const TextFile& file) {
   ScanStretch second;
-  constexpr std::size_t kWorthSplitting = 16 << 20;
+  constexpr std::size_t kWorthSplitting = 4 << 20;
   const std::string_view text = file.text;
   if (text.size() < kWorthSplitting) return second;
+  auto time_at = [&](std::size_t at, int32_t* time) {
+    return std::from_chars(text.data() + at, text.data() + text.size(), *time).ec == std::errc();
+  };
   std::size_t at = text.find('\n', text.size() / 2);
-  if (at == std::string_view::npos) return second;
-  ++at;
-  long lines = static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
-  while (lines % kRaysPerStep != 0) {
+  int32_t middle = 0, time = 0;
+  if (at == std::string_view::npos || !time_at(++at, &middle)) return second;
+  for (int line = 0; line <= kRaysPerStep; ++line) {
     at = text.find('\n', at);
-    if (at == std::string_view::npos) return ScanStretch{};
-    ++at;
-    ++lines;
+    if (at == std::string_view::npos || !time_at(++at, &time)) return second;
+    if (time != middle) break;
   }
+  if (time != middle + 1) return second;
   second.begin = at;
   second.end = text.size();
-  second.lines_before = lines;
-  second.first_step = static_cast<int32_t>(lines / kRaysPerStep);
+  second.first_step = time;
+  second.lines_before = static_cast<long>(time) * kRaysPerStep;
   return second;
 }
 
@@ -256,9 +316,10 @@ std::size_t ReadScans(const std::filesystem::path& run_dir, const FanAngles& fan
   if (second.begin > 0) {
     ScanStretch first;
     first.end = second.begin;
-    first.returns.reserve(static_cast<std::size_t>(second.lines_before));
+    // The first half's records get room for the second's, which are appended to them at the end.
     const std::size_t expected = (run->poses.size() + 1) * kRaysPerStep;
     const std::size_t before = static_cast<std::size_t>(second.lines_before);
+    first.returns.reserve(std::max(expected, before));
     second.returns.reserve(expected > before ? expected - before : kRaysPerStep);
     std::exception_ptr failed_second;
     std::thread helper([&] {
@@ -275,7 +336,8 @@ std::size_t ReadScans(const std::filesystem::path& run_dir, const FanAngles& fan
       first_ok = false;
     }
     helper.join();
-    if (first_ok && !failed_second && first.ray == 0 && first.step == second.first_step) {
+    if (first_ok && !failed_second && first.ray == 0 && first.step == second.first_step &&
+        first.lines_after == second.lines_before) {
       whole = std::move(first);
       whole.returns.insert(whole.returns.end(), second.returns.begin(), second.returns.end());
       whole.step = second.step;

@@ -358,6 +358,58 @@ TEST(ExportProgramTest, RunCutShortIsExportedUpToItsLastWholeStep) {
   }
 }
 
+// A log of more than 4 MB is read in two halves at once; faults and cuts read as they do in one.
+TEST(ExportProgramTest, ALongLogReadInTwoHalvesReportsItsFirstFaultAndItsCut) {
+  Folder folder;
+  const fs::path run = folder.path / "run";
+  fs::create_directories(run / "data");
+  const ChildResult flight = RunLimited({ZORVIK_PROGRAM, "-nographics", "-frames", "70", "-keys", kFlight}, run);
+  ASSERT_EQ(flight.exit_code, 0) << flight.output.substr(0, 2000);
+  const std::string sound = ReadAll(run / "data/lasercasts.txt");
+  ASSERT_GT(sound.size(), 5u << 20);
+  auto line_start = [&](std::size_t line) {
+    std::size_t at = 0;
+    for (std::size_t k = 1; k < line; ++k) at = sound.find('\n', at) + 1;
+    return at;
+  };
+  const std::size_t lines = Lines(sound).size();
+  const std::size_t late = lines * 4 / 5, early = lines / 3;
+  auto spoil_range = [&](std::string text, std::size_t line) {
+    const std::size_t at = line_start(line);
+    const std::size_t third_tab = text.find('\t', text.find('\t', text.find('\t', at) + 1) + 1);
+    return text.insert(third_tab + 1, "x");
+  };
+  struct Case {
+    std::string log;
+    std::string message;
+  };
+  const std::string cut = sound.substr(0, sound.size() - 1000);
+  const std::string where_late = "data/lasercasts.txt line " + std::to_string(late) + ", field 4 (range): \"x";
+  const std::string where_early = "data/lasercasts.txt line " + std::to_string(early) + ", field 4 (range): \"x";
+  const Case cases[] = {
+      {spoil_range(sound, late), where_late},
+      {spoil_range(spoil_range(sound, late), early), where_early},
+      {cut, "warning: data/lasercasts.txt ends inside line " +
+                std::to_string(std::count(cut.begin(), cut.end(), '\n') + 1)},
+  };
+  for (const Case& c : cases) {
+    WriteAll(run / "data/lasercasts.txt", c.log);
+    const ChildResult result = Export({"--only", "trajectory", run.string(), (folder.path / "out").string()});
+    EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+  }
+  // Sound again: the two halves give what one reading gives, point for point.
+  WriteAll(run / "data/lasercasts.txt", sound);
+  ASSERT_EQ(Export({"--only", "ply", run.string(), (folder.path / "whole").string()}).exit_code, 0);
+  WriteAll(run / "data/lasercasts.txt", sound.substr(0, line_start(lines / 2 + 1)));
+  ASSERT_EQ(Export({"--only", "ply", "--steps", ":" + std::to_string(lines / 2 / 2592 - 1), run.string(),
+                    (folder.path / "half").string()})
+                .exit_code,
+            0);
+  const std::string whole = ReadAll(folder.path / "whole/points.ply"), half = ReadAll(folder.path / "half/points.ply");
+  const std::size_t header_end = whole.find("end_header\n") + 11, half_header_end = half.find("end_header\n") + 11;
+  EXPECT_EQ(whole.compare(header_end, half.size() - half_header_end, half, half_header_end), 0);
+}
+
 TEST(ExportProgramTest, ARunWithoutRunJsonOrWithOneAgreeingWithItExportsTheSame) {
   Folder folder;
   const fs::path run = CopyOfFlownRun(folder);
