@@ -305,6 +305,29 @@ TEST(ExportProgramTest, AWriteThatFailsLeavesNoHalfFile) {
   EXPECT_EQ(FilesIn(out), std::vector<std::string>{});
 }
 
+// Stopped at any moment by SIGTERM, an export leaves either every output whole (it had finished)
+// or none at all, and never a temporary file; a stopped export says so by its status.
+TEST(ExportProgramTest, AnExportStoppedBySigtermLeavesEverythingOrNothing) {
+  Folder folder;
+  const fs::path run = folder.path / "run";
+  fs::create_directories(run / "data");
+  ASSERT_EQ(RunLimited({ZORVIK_PROGRAM, "-nographics", "-frames", "300", "-keys", "0:c,14:m"}, run).exit_code, 0);
+  for (const char* delay : {"0.05", "0.2", "0.5"}) {
+    const fs::path out = folder.path / (std::string("out-") + delay);
+    const ChildResult result = RunLimited({"/bin/sh", "-c", "\"$0\" \"$1\" \"$2\" & pid=$!; sleep \"$3\"; "
+                                           "kill -TERM $pid 2>/dev/null; wait $pid; echo \"status $?\"",
+                                           ZORVIK_EXPORT, run.string(), out.string(), delay});
+    const std::vector<std::string> files = FilesIn(out);
+    const bool finished = result.output.find("status 0") != std::string::npos;
+    if (finished) {
+      EXPECT_EQ(files.size(), 5u) << delay;
+    } else {
+      EXPECT_NE(result.output.find("status 143"), std::string::npos) << result.output;
+      EXPECT_EQ(files, std::vector<std::string>{}) << delay;
+    }
+  }
+}
+
 // The run's logs end inside a step, as a run killed mid-write leaves them; or one log holds a step
 // the other does not. Everything up to the last step both hold whole is exported, with a warning.
 TEST(ExportProgramTest, RunCutShortIsExportedUpToItsLastWholeStep) {
