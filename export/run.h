@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "export/large_pages.h"
+
 // From run.json when the run has one; the defaults describe a run made before zorvik wrote it.
 struct RunInfo {
   bool present = false;
@@ -49,12 +51,14 @@ struct ScanReturn {
   uint8_t category;   // the logged category bits, 0 for a miss
 };
 
+using ScanReturns = std::vector<ScanReturn, LargePages<ScanReturn>>;
+
 struct Run {
   RunInfo info;
   std::vector<TerrainVertex> terrain;  // kGridSize * kGridSize, row after row
   std::vector<TreeLine> trees;
   std::vector<RockLine> rocks;
   std::vector<Pose> poses;            // poses[k].time == k
-  std::vector<ScanReturn> returns;    // kRaysPerStep per pose, azimuth index outer
+  ScanReturns returns;                // kRaysPerStep per pose, azimuth index outer
   std::vector<std::string> warnings;  // what was left out of a run cut short
 };

@@ -145,7 +145,7 @@ struct ScanStretch {
   std::size_t begin = 0, end = 0;
   long lines_before = 0;  // lines of the file before `begin`
   int32_t first_step = 0;
-  std::vector<ScanReturn> returns;
+  ScanReturns returns;
   int32_t step = 0;  // the step under way when the stretch ended
   int ray = 0;       // its scan lines read
   long cut_line = 0;  // the number of a last line without its line feed, 0 for none
@@ -162,9 +162,11 @@ const char* ReadSoundScanLine(const char* at, const char* end, int32_t step, int
   if (got.ec != std::errc() || got.ptr == end || *got.ptr != '\t' || time != step) return nullptr;
   at = got.ptr + 1;
   for (const std::string* angle : {&fan.azimuth_text[ray], &fan.elevation_text[ray]}) {
+    // A few bytes each: compared in place, cheaper than a call.
     const std::size_t length = angle->size();
-    if (static_cast<std::size_t>(end - at) <= length || std::memcmp(at, angle->data(), length) != 0 || at[length] != '\t')
-      return nullptr;
+    if (static_cast<std::size_t>(end - at) <= length || at[length] != '\t') return nullptr;
+    for (std::size_t i = 0; i < length; ++i)
+      if (at[i] != (*angle)[i]) return nullptr;
     at += length + 1;
   }
   auto range = std::from_chars(at, end, out->range, std::chars_format::fixed);
