@@ -46,6 +46,12 @@ build="$(cd "$build" && pwd)"
 # cannot mix two plans' rows, and so that other machines and schedulers need only OUTDIR.
 mkdir -p "$outdir" || exit 2
 outdir="$(cd "$outdir" && pwd)"
+# One batch at a time in an OUTDIR: two would append to one job log and fly the same rows.
+exec 8> "$outdir/.batch.lock" || exit 2
+if ! flock -n 8; then
+  echo "$0: another batch is flying into $outdir" >&2
+  exit 2
+fi
 "$build/zorvik-batch" normalize "$plan" > "$outdir/plan.csv.new" || exit 2
 if [ -f "$outdir/plan.csv" ] && ! cmp -s "$outdir/plan.csv" "$outdir/plan.csv.new"; then
   rm -f "$outdir/plan.csv.new"
@@ -62,7 +68,7 @@ trap 'stopped=129' HUP
 export ZORVIK_BUILD="$build"
 # Rows are jobs in the plan's order, so the job log's sequence numbers are row numbers.
 parallel --joblog "$outdir/joblog.txt" --resume-failed --env ZORVIK_BUILD "$@" \
-  -q "$top/scripts/batch-row.sh" "$outdir/plan.csv" "$outdir" ::: "${names[@]}"
+  -q "$top/scripts/batch-row.sh" "$outdir/plan.csv" "$outdir" ::: "${names[@]}" 8>&-
 flown=$?
 
 "$build/zorvik-batch" summary "$outdir/plan.csv" "$outdir"

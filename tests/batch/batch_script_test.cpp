@@ -230,14 +230,20 @@ TEST_F(BatchScriptTest, FailingRowDoesNotStopTheOthersAndIsFlownAgainWhenResumed
   EXPECT_EQ(ReadAll(out / "two" / "exit-status.txt").rfind("zorvik 0\n", 0), 0u);
 }
 
-TEST_F(BatchScriptTest, ChangedPlanIsRefusedForAnOutdirOfAnotherPlan) {
+TEST_F(BatchScriptTest, OutdirOfAnotherPlanOrOfABatchUnderWayIsRefused) {
   fs::create_directories(plan.parent_path());
   WritePlan("name,frames\none,12\n");
   ASSERT_EQ(RunCommand(BatchCommand("")).status, 0);
   WritePlan("name,frames\none,13\n");
-  const CommandResult refused = RunCommand(BatchCommand(""));
-  EXPECT_EQ(refused.status, 2);
-  EXPECT_NE(refused.output.find("holds the flights of another plan"), std::string::npos) << refused.output;
+  const CommandResult changed = RunCommand(BatchCommand(""));
+  EXPECT_EQ(changed.status, 2);
+  EXPECT_NE(changed.output.find("holds the flights of another plan"), std::string::npos) << changed.output;
+
+  WritePlan("name,frames\none,12\n");
+  const CommandResult busy =
+      RunCommand("flock " + ShellQuoted((out / ".batch.lock").string()) + " bash -c " + ShellQuoted(BatchCommand("")));
+  EXPECT_EQ(busy.status, 2);
+  EXPECT_NE(busy.output.find("another batch is flying into"), std::string::npos) << busy.output;
   EXPECT_EQ(Flights().size(), 1u);
 }
 
