@@ -1,12 +1,29 @@
 #include "simulator/build_world.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "simulator/console.h"
+#include "simulator/run_record.h"
 #include "simulator/sim_state.h"
+#include "simulator/start_height.h"
 #include "world/world_files.h"
 
 void BuildWorld(SimState* state) {
-  GenerateWorld(&state->world, state->space);
+  const RunOptions& options = state->runoptions;
+  if (options.seed) std::srand(*options.seed);
+  GenerateWorld(&state->world, state->space, options.trees, options.rocks);
   PrintWorldReport(state->world);
+  double* start = state->helicopter.helipos;
+  const double clear = LowestClearHeight(state->world, start[0], start[1]);
+  if (clear != start[2]) {
+    std::fprintf(stderr, "zorvik: the helicopter at (%g, %g, %g) would touch the world; it starts at height %g\n",
+                 start[0], start[1], start[2], clear);
+    start[2] = clear;
+  }
   CreateHeliGeom(&state->helicopter, &state->world);
   WriteWorldFiles(state->world);
+  if (!WriteRunRecord(options, start)) state->runrecordfailed = true;
+  // The noise's own generator, never rand: the world's draws stay as they were.
+  SeedScanNoise(&state->noise, options.seed.value_or(1), options.rangenoise, options.dropout);
 }

@@ -9,12 +9,21 @@
 
 #include "scanner/laser_fan.h"
 #include "scanner/logs.h"
+#include "scanner/range_noise.h"
 #include "simulator/collision.h"
 #include "simulator/collision_index.h"
 #include "simulator/helicopter.h"
+#include "simulator/run_options.h"
 #include "world/world.h"
 
 struct SimState {
+  // zorvik's own options, set by main before BuildWorld and read-only afterwards.
+  RunOptions runoptions;
+  // The scanner's noise, seeded by BuildWorld; drawn from by the step's logging only.
+  ScanNoise noise;
+  // run.json could not be written (the message is on standard error): the run has failed.
+  bool runrecordfailed = false;
+
   // The collision space of every geom. Written by main; read by whoever creates geoms and by
   // the step's collision pass.
   dSpaceID space = nullptr;

@@ -54,9 +54,13 @@ void TakeStep(SimState* state) {
   } else if (helicopter.FlightMode != kHover) {
     report.view = UpdateCamera(state, T);
     report.cameramoved = true;
+    // Noise reaches the returns only on their way into the log: the flag, the canopy marks and
+    // the markers above come from the truth.
+    AddScanNoise(&state->noise, &state->fan);
     LogStep(&state->logs, CurrentMovement(*state), state->fan, state->world);
     state->time += 1;
   } else if (state->time == 0) {
+    AddScanNoise(&state->noise, &state->fan);
     LogStep(&state->logs, CurrentMovement(*state), state->fan, state->world);
     state->time = 1;
   }

@@ -1,0 +1,68 @@
+#include "scanner/range_noise.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "scanner/laser_fan.h"
+#include "scanner/scanner_constants.h"
+
+namespace {
+
+uint64_t RotateLeft(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+
+}  // namespace
+
+uint64_t NextSplitMix64(uint64_t* state) {
+  uint64_t z = (*state += 0x9e3779b97f4a7c15ULL);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+void SeedScanNoise(ScanNoise* noise, uint64_t seed, double sigma, double dropout) {
+  noise->sigma = sigma;
+  noise->dropout = dropout;
+  uint64_t splitmix = seed;
+  for (uint64_t& word : noise->state) word = NextSplitMix64(&splitmix);
+}
+
+uint64_t NextNoiseBits(ScanNoise* noise) {
+  uint64_t* s = noise->state;
+  const uint64_t result = RotateLeft(s[1] * 5, 7) * 9;
+  const uint64_t t = s[1] << 17;
+  s[2] ^= s[0];
+  s[3] ^= s[1];
+  s[1] ^= s[2];
+  s[0] ^= s[3];
+  s[2] ^= t;
+  s[3] = RotateLeft(s[3], 45);
+  return result;
+}
+
+double NextUniform(ScanNoise* noise) { return static_cast<double>(NextNoiseBits(noise) >> 11) * 0x1.0p-53; }
+
+double NextGaussian(ScanNoise* noise) {
+  // 1 - u lies in (0, 1], so the logarithm is finite.
+  const double u1 = 1.0 - NextUniform(noise);
+  const double u2 = NextUniform(noise);
+  return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * 3.14159265358979323846 * u2);
+}
+
+bool ScanNoiseIsOff(const ScanNoise& noise) { return noise.sigma == 0 && noise.dropout == 0; }
+
+void AddScanNoise(ScanNoise* noise, LaserFan* fan) {
+  if (ScanNoiseIsOff(*noise)) return;
+  for (int i = 0; i < kAzimuthCount; ++i) {
+    for (int j = 0; j < kElevationCount; ++j) {
+      LaserRay& record = fan->records[i][j];
+      if (noise->dropout > 0 && NextUniform(noise) < noise->dropout) {
+        record.range = kRayLength;
+        record.category = 0;
+        record.hitgeom = nullptr;
+        continue;
+      }
+      if (noise->sigma > 0 && record.hitgeom != nullptr)
+        record.range = std::clamp(record.range + noise->sigma * NextGaussian(noise), 0.0, kRayLength);
+    }
+  }
+}

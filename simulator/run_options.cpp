@@ -1,0 +1,164 @@
+#include "simulator/run_options.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+const char* const kRunOptionNames[] = {"-seed", "-trees", "-rocks", "-range-noise", "-dropout", nullptr};
+
+namespace {
+
+// What -h prints, beside the names so that the two change together.
+constexpr const char* kHelpLines[][2] = {
+    {"-seed N", "the world of srand(N), N a whole number from 0 to 4294967295 (default: rand unseeded)"},
+    {"-trees N", "number of trees (default 100); trees and rocks each need a terrain vertex of 1089"},
+    {"-rocks N", "number of rocks (default 150)"},
+    {"-range-noise SIGMA", "Gaussian noise of standard deviation SIGMA (0 or more) on every return's range"},
+    {"-dropout P", "each return lost with probability P (0 up to, not including, 1) and logged as a miss"},
+};
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::optional<unsigned long long> WholeNumber(std::string_view text, unsigned long long highest) {
+  unsigned long long value = 0;
+  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (status != std::errc() || end != text.data() + text.size() || value > highest) return std::nullopt;
+  return value;
+}
+
+// A plain decimal or exponent form such as 0.05, .5 or 5e-2; no sign, no inf or nan.
+std::optional<double> NonNegativeNumber(std::string_view text) {
+  if (text.empty() || !(text.front() == '.' || (text.front() >= '0' && text.front() <= '9'))) return std::nullopt;
+  double value = 0;
+  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (status != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+bool ReadWholeFile(std::string* text, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream all;
+  all << in.rdbuf();
+  if (in.bad()) return false;
+  *text = all.str();
+  return true;
+}
+
+bool IsRunOption(std::string_view arg) {
+  for (const char* const* name = kRunOptionNames; *name != nullptr; ++name)
+    if (arg == *name) return true;
+  return false;
+}
+
+bool TakeValue(RunOptions* options, std::string* error, std::string_view name, std::string_view text) {
+  const std::string given = std::string(name) + ": " + Quoted(text);
+  if (name == "-seed") {
+    const auto value = WholeNumber(text, 4294967295ULL);
+    if (!value) {
+      *error = given + " is not a whole number from 0 to 4294967295";
+      return false;
+    }
+    options->seed = static_cast<uint32_t>(*value);
+  } else if (name == "-trees" || name == "-rocks") {
+    const auto value = WholeNumber(text, kTerrainVertexCount);
+    if (!value) {
+      *error = given + " is not a whole number from 0 to " + std::to_string(kTerrainVertexCount) +
+               " (each object stands on its own terrain vertex)";
+      return false;
+    }
+    (name == "-trees" ? options->trees : options->rocks) = static_cast<int>(*value);
+  } else if (name == "-range-noise") {
+    const auto value = NonNegativeNumber(text);
+    if (!value) {
+      *error = given + " is not a finite number, 0 or more (such as 0.05)";
+      return false;
+    }
+    options->rangenoise = *value;
+  } else {
+    const auto value = NonNegativeNumber(text);
+    if (!value || *value >= 1) {
+      *error = given + " is not a probability from 0 up to, but not including, 1 (such as 0.1)";
+      return false;
+    }
+    options->dropout = *value;
+  }
+  return true;
+}
+
+// -frames and -keys as the window layer will read them; values it will refuse are left to it.
+void ReadWindowOption(RunOptions* options, std::string_view name, const char* value) {
+  if (name == "-frames") {
+    long long frames = 0;
+    const std::string_view text = value;
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), frames);
+    if (!text.empty() && status == std::errc() && end == text.data() + text.size()) options->frames = frames;
+    return;
+  }
+  std::string entries = value;
+  if (!entries.empty() && entries.front() == '@' && !ReadWholeFile(&entries, entries.substr(1))) return;
+  options->keys = options->keys ? *options->keys + "\n" + entries : entries;
+}
+
+}  // namespace
+
+bool TakeRunOptions(RunOptions* options, std::string* error, int* argc, char** argv) {
+  RunOptions parsed;
+  std::vector<char*> rest;
+  std::vector<std::string_view> seen;
+  for (int i = 0; i < *argc; ++i) {
+    if (argv[i] == nullptr || i == 0) {
+      rest.push_back(argv[i]);
+      continue;
+    }
+    const std::string_view arg = argv[i];
+    if (arg == "-frames" || arg == "-keys" || arg == "-screenshot") {
+      // Options of the window layer that take a value: the value is never one of ours.
+      rest.push_back(argv[i]);
+      if (i + 1 < *argc && argv[i + 1] != nullptr) {
+        if (arg != "-screenshot") ReadWindowOption(&parsed, arg, argv[i + 1]);
+        rest.push_back(argv[++i]);
+      }
+      continue;
+    }
+    if (!IsRunOption(arg)) {
+      rest.push_back(argv[i]);
+      continue;
+    }
+    for (std::string_view name : seen) {
+      if (name == arg) {
+        *error = std::string(arg) + " is given twice";
+        return false;
+      }
+    }
+    seen.push_back(arg);
+    if (i + 1 >= *argc || argv[i + 1] == nullptr) {
+      *error = std::string(arg) + " needs a value";
+      return false;
+    }
+    if (!TakeValue(&parsed, error, arg, argv[++i])) return false;
+  }
+  if (parsed.trees + parsed.rocks > kTerrainVertexCount) {
+    *error = std::to_string(parsed.trees) + " trees and " + std::to_string(parsed.rocks) + " rocks do not fit on the " +
+             std::to_string(kTerrainVertexCount) + " terrain vertices (each object needs one of its own)";
+    return false;
+  }
+  for (size_t k = 0; k < rest.size(); ++k) argv[k] = rest[k];
+  if (static_cast<int>(rest.size()) < *argc) argv[rest.size()] = nullptr;
+  *argc = static_cast<int>(rest.size());
+  *options = std::move(parsed);
+  return true;
+}
+
+void PrintRunOptionRefusal(FILE* out, const std::string& error) {
+  std::fprintf(out, "zorvik: %s\nusage: zorvik [options]; run \"zorvik -h\" for all options\n", error.c_str());
+  std::fflush(out);
+}
+
+void PrintRunOptionHelp(FILE* out) {
+  for (const auto& line : kHelpLines) std::fprintf(out, "  %-22s %s\n", line[0], line[1]);
+}

@@ -1,0 +1,36 @@
+// zorvik's own options, which shape the world and the scanner: taken off the command line before
+// the window layer sees it. The window layer's -frames and -keys are read here too, without being
+// taken, so that run.json can say what the run was asked to do.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "world/world_constants.h"
+
+struct RunOptions {
+  std::optional<uint32_t> seed;  // -seed N: srand(N) before the world; none: rand left unseeded
+  int trees = kTreeCount;        // -trees N
+  int rocks = kRockCount;        // -rocks N
+  double rangenoise = 0;         // -range-noise SIGMA: standard deviation of the range noise
+  double dropout = 0;            // -dropout P: probability that a return is lost
+  // The window layer's, as given: -frames N, and the entries of every -keys (a file's contents
+  // for @FILE), joined by line breaks when -keys comes more than once.
+  std::optional<long long> frames;
+  std::optional<std::string> keys;
+};
+
+// The program's own option names, null-terminated, for the window layer's "did you mean".
+extern const char* const kRunOptionNames[];
+
+// Takes zorvik's options and their values off argv (argc shrinks; the rest keeps its order) and
+// reads -frames and -keys without taking them. A value that is missing or out of range leaves
+// argv as it was, puts a message naming the option and the value in *error and returns false.
+// A -frames or -keys value that the window layer will refuse is only skipped here.
+bool TakeRunOptions(RunOptions* options, std::string* error, int* argc, char** argv);
+// "zorvik: <error>" and a usage line, on `out`.
+void PrintRunOptionRefusal(FILE* out, const std::string& error);
+// One line per option of zorvik's own, as -h lists them.
+void PrintRunOptionHelp(FILE* out);

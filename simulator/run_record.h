@@ -1,0 +1,31 @@
+// "run.json", written beside the world files: what shaped the run (seed, counts, noise, the
+// window layer's -frames and -keys, the start) and the program's version, and nothing that varies
+// between identical runs (no clock time, no paths), so identical runs give identical folders.
+//
+//   {
+//     "program": "zorvik",
+//     "version": "1.1.0",
+//     "seed": 7,                 (null without -seed)
+//     "trees": 100,
+//     "rocks": 150,
+//     "range_noise": 0.05,
+//     "dropout": 0,
+//     "frames": 500,             (null without -frames)
+//     "keys": "0:.,40:m",        (null without -keys)
+//     "start": [0, 0, 4.5]
+//   }
+//
+// One key a line in that order; numbers in the shortest form that reads back to the same double;
+// strings JSON-escaped.
+#pragma once
+
+#include <string>
+
+struct RunOptions;
+
+// The record's text.
+std::string RunRecordText(const RunOptions& options, const double* start);
+// Writes the record to "run.json" in the working directory, whole or not at all (through a
+// temporary file renamed over it). On failure prints a message naming the file and the reason on
+// standard error and returns false.
+bool WriteRunRecord(const RunOptions& options, const double* start);

@@ -1,0 +1,42 @@
+#include "simulator/start_height.h"
+
+#include <ode/ode.h>
+
+#include "simulator/simulator_constants.h"
+#include "world/world.h"
+
+namespace {
+
+// Boxes first, as the collision pass does: the terrain mesh is asked only when the sphere comes
+// down to its box.
+bool Touches(dGeomID sphere, dGeomID geom) {
+  if (geom == nullptr) return false;
+  dReal a[6], b[6];
+  dGeomGetAABB(sphere, a);
+  dGeomGetAABB(geom, b);
+  for (int k = 0; k < 3; ++k)
+    if (a[2 * k] > b[2 * k + 1] || b[2 * k] > a[2 * k + 1]) return false;
+  dContactGeom contacts[kMaxContacts];
+  return dCollide(sphere, geom, kMaxContacts, contacts, sizeof(dContactGeom)) > 0;
+}
+
+}  // namespace
+
+bool SphereTouchesWorld(const World& world, const double* pos) {
+  // A sphere of no space: the world's space, and so the order of its geoms, is left as it was.
+  const dGeomID sphere = dCreateSphere(nullptr, kSphereRadius);
+  dGeomSetPosition(sphere, pos[0], pos[1], pos[2]);
+  bool touches = Touches(sphere, world.TerrainMesh);
+  for (const Tree& tree : world.trees) touches = touches || Touches(sphere, tree.trunk) || Touches(sphere, tree.canopy);
+  for (const Rock& rock : world.rocks) touches = touches || Touches(sphere, rock.geom);
+  dGeomDestroy(sphere);
+  return touches;
+}
+
+double LowestClearHeight(const World& world, double x, double y) {
+  // Nothing of a world reaches 100 above the ground (terrain 3, trees about 10): the bound only
+  // guards against a world that is not what it should be.
+  double pos[3] = {x, y, kStartHeight};
+  for (int step = 0; step < 200 && SphereTouchesWorld(world, pos); ++step) pos[2] = kStartHeight + kClimbStep * (step + 1);
+  return pos[2];
+}
