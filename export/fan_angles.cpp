@@ -2,15 +2,16 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <string>
+
+#include "scanner/fixed_format.h"
 
 namespace {
 
-// The value as "%f" prints it.
+// The value as the scan log prints it, with the scanner's own formatting.
 std::string Printed(double value) {
-  char text[64];
-  const int length = std::snprintf(text, sizeof text, "%f", value);
-  return std::string(text, static_cast<std::size_t>(length));
+  char text[400];
+  return std::string(text, AppendFixed6(text, value));
 }
 
 double ReadBack(const std::string& text) {

@@ -82,7 +82,6 @@ void StartField(FieldReader* reader) {
 // A number parsed from the field's start is good when it ends exactly at the separator or at the
 // line's end; the field then continues after the separator. Nothing is searched for in the good
 // case, which is every line of a sound log.
-template <class T>
 void FinishNumber(FieldReader* reader, const char* stop, std::errc ec, bool finite, const char* what) {
   const bool at_boundary = stop == reader->end || *stop == reader->separator;
   if (ec != std::errc() || !at_boundary || stop == reader->at || !finite)
@@ -96,7 +95,7 @@ int32_t ReadInt(FieldReader* reader) {
   StartField(reader);
   int32_t value = 0;
   const auto [ptr, ec] = std::from_chars(reader->at, reader->end, value);
-  FinishNumber<int32_t>(reader, ptr, ec, true, " is not a whole number");
+  FinishNumber(reader, ptr, ec, true, " is not a whole number");
   return value;
 }
 
@@ -104,7 +103,7 @@ double ReadReal(FieldReader* reader) {
   StartField(reader);
   double value = 0;
   const auto [ptr, ec] = std::from_chars(reader->at, reader->end, value, std::chars_format::fixed);
-  FinishNumber<double>(reader, ptr, ec, std::isfinite(value), " is not a number");
+  FinishNumber(reader, ptr, ec, std::isfinite(value), " is not a number");
   return value;
 }
 
