@@ -91,5 +91,21 @@ class LasReaderTest(unittest.TestCase):
         self.check_points_match_logs(las, {k: v[kept] for k, v in e.items()})
 
 
+class NoisyFlightTest(unittest.TestCase):
+    def test_a_flight_with_range_noise_and_dropout_agrees_with_its_logs(self):
+        run = run_fixture.fly(ZORVIK, frames=60, options=["-seed", "9", "-range-noise", "0.05", "-dropout", "0.2"])
+        try:
+            out = os.path.join(run, "out")
+            run_fixture.export(EXPORTER, run, out, "--only", "las,world")
+            las = read_las(os.path.join(out, "points.las"))
+            e = run_fixture.expected_points(run)
+            self.assertEqual(las["pointCount"], len(e["xyz"]))
+            points = np.array(las["points"])
+            np.testing.assert_allclose(points[:, 1:4], e["xyz"], atol=0.0005 + 1e-6)
+            np.testing.assert_array_equal(points[:, 6], e["object_id"])
+        finally:
+            shutil.rmtree(run, ignore_errors=True)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -112,5 +112,31 @@ class PlyReadersTest(unittest.TestCase):
         self.assertLess(distance.max(), 0.05)
 
 
+class SeededWorldTest(unittest.TestCase):
+    """A world of another seed and other counts, as run.json describes it."""
+
+    def test_world_ply_follows_run_json_and_every_hit_lies_on_it(self):
+        run = run_fixture.fly(ZORVIK, frames=60, options=["-seed", "5", "-trees", "20", "-rocks", "30"])
+        try:
+            out = os.path.join(run, "out")
+            run_fixture.export(EXPORTER, run, out, "--only", "world,ply")
+            mesh = o3d.t.io.read_triangle_mesh(os.path.join(out, "world.ply"))
+            self.assertEqual(len(mesh.triangle["indices"]), 2048 + (2 * 20 + 30) * 1024)
+            np.testing.assert_allclose(mesh.vertex["positions"].numpy()[:1089],
+                                       np.loadtxt(os.path.join(run, "terrain.txt")), atol=1e-5)
+            cloud = o3d.t.io.read_point_cloud(os.path.join(out, "points.ply"))
+            expected = run_fixture.expected_points(run)
+            np.testing.assert_allclose(cloud.point["positions"].numpy(), expected["xyz"], atol=2e-6)
+            # Rocks follow the 20 trees' 40 geoms: 42 + r.
+            rocks = np.loadtxt(os.path.join(run, "rocks.txt"))
+            np.testing.assert_array_equal(rocks[:, 7], 42 + np.arange(30))
+            scene = o3d.t.geometry.RaycastingScene()
+            scene.add_triangles(mesh)
+            distance = scene.compute_distance(o3d.core.Tensor(expected["xyz"].astype(np.float32))).numpy()
+            self.assertLess(distance.max(), 0.05)
+        finally:
+            shutil.rmtree(run, ignore_errors=True)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -19,12 +19,12 @@ FLIGHT = "0:/,3:v,5:/,15:,,20:/,40:m,45:/,70:c,74:.,90:m,96:."
 CATEGORY_TO_LAS = {4: 2, 16: 5, 8: 64, 32: 65, 0: 66}
 
 
-def fly(zorvik, frames=120, keys=FLIGHT):
+def fly(zorvik, frames=120, keys=FLIGHT, options=()):
     """Flies zorvik without graphics in a new folder with data/; returns the folder."""
     run = tempfile.mkdtemp(prefix="zorvik-export-test-")
     os.mkdir(os.path.join(run, "data"))
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-    subprocess.run([zorvik, "-nographics", "-frames", str(frames), "-keys", keys], cwd=run, env=env,
+    subprocess.run([zorvik, "-nographics", "-frames", str(frames), "-keys", keys, *options], cwd=run, env=env,
                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True, timeout=CHILD_SECONDS)
     return run
 
