@@ -62,15 +62,6 @@ void ExpectSameFolder(const fs::path& a, const fs::path& b) {
   for (const auto& [name, bytes] : first) EXPECT_TRUE(bytes == second.at(name)) << name << " differs between " << a << " and " << b;
 }
 
-// True once zorvik takes the world and noise options (it then writes run.json).
-bool ZorvikTakesWorldOptions() {
-  TemporaryFolder run;
-  fs::create_directory(run.path() / "data");
-  const CommandResult result = RunCommand("cd " + ShellQuoted(run.path().string()) + " && " + ShellQuoted((kBuild / "zorvik").string()) +
-                                          " -nographics -frames 1 -seed 1 -range-noise 0.01 -dropout 0.1 -trees 10 -rocks 10");
-  return result.status == 0 && fs::exists(run.path() / "run.json");
-}
-
 class BatchScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -141,22 +132,12 @@ TEST_P(StoppedBatchTest, ResumesOnlyUnfinishedRowsAndEveryRowMatchesItsRowFlownA
   const int signal = GetParam();
   fs::create_directories(plan.parent_path() / "keys");
   std::ofstream(plan.parent_path() / "keys" / "turns.txt") << "0:.\n8:m\n12:.\n";
-  if (ZorvikTakesWorldOptions()) {
-    WritePlan(
-        "name,seed,trees,rocks,frames,keys,range_noise,dropout\n"
-        "first,1,,,24,,,\n"
-        "other-world,7,20,30,20,@keys/turns.txt,,\n"
-        "noisy,7,,,30,\"0:/,3:v,5:,,9:m\",0.05,0.1\n"
-        "today,,,,16,,,\n");
-  } else {
-    std::cerr << "zorvik does not take -seed, -trees, -rocks, -range-noise and -dropout yet: those cells are left empty\n";
-    WritePlan(
-        "name,seed,trees,rocks,frames,keys,range_noise,dropout\n"
-        "first,,,,24,,,\n"
-        "other-world,,,,20,@keys/turns.txt,,\n"
-        "noisy,,,,30,\"0:/,3:v,5:,,9:m\",,\n"
-        "today,,,,16,,,\n");
-  }
+  WritePlan(
+      "name,seed,trees,rocks,frames,keys,range_noise,dropout\n"
+      "first,1,,,24,,,\n"
+      "other-world,7,20,30,20,@keys/turns.txt,,\n"
+      "noisy,7,,,30,\"0:/,3:v,5:,,9:m\",0.05,0.1\n"
+      "today,,,,16,,,\n");
 
   // Two at a time; "noisy" is held back until the others are done, then the batch is stopped.
   const fs::path log = work.path() / "batch.txt";
@@ -205,6 +186,16 @@ TEST_P(StoppedBatchTest, ResumesOnlyUnfinishedRowsAndEveryRowMatchesItsRowFlownA
   FlyRowsAlone({"first", "other-world", "noisy", "today"});
   for (const char* name : {"first", "other-world", "noisy", "today"}) ExpectSameFolder(out / name, alone / name);
   EXPECT_NE(ReadAll(out / "first" / "data" / "movements.txt"), ReadAll(out / "today" / "data" / "movements.txt"));
+  // The cells reached zorvik: counts, seeds, noise and the keys file's entries.
+  EXPECT_EQ(Lines(out / "other-world" / "trees.txt").size(), 20u);
+  EXPECT_EQ(Lines(out / "other-world" / "rocks.txt").size(), 30u);
+  EXPECT_NE(ReadAll(out / "other-world" / "terrain.txt"), ReadAll(out / "first" / "terrain.txt"));
+  const std::string run = ReadAll(out / "noisy" / "run.json");
+  EXPECT_NE(run.find("\"seed\": 7"), std::string::npos) << run;
+  EXPECT_NE(run.find("\"range_noise\": 0.05"), std::string::npos) << run;
+  EXPECT_NE(run.find("\"dropout\": 0.1"), std::string::npos) << run;
+  EXPECT_NE(ReadAll(out / "other-world" / "run.json").find("\"keys\": \"0:.\\n8:m\\n12:.\\n\""), std::string::npos)
+      << ReadAll(out / "other-world" / "run.json");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedBatchTest, ::testing::Values(SIGTERM, SIGKILL),
