@@ -1,9 +1,15 @@
 #include "scanner/logs.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "scanner/fixed_format.h"
@@ -12,6 +18,7 @@
 
 namespace {
 
+constexpr const char* kLogFolder = "data";
 constexpr const char* kMovementsName = "data/movements.txt";
 constexpr const char* kLasercastsName = "data/lasercasts.txt";
 // Room for one scan line: three numbers of at most 330 characters (the range and angles are small,
@@ -29,49 +36,130 @@ char* AppendCachedFixed6(char* out, NumberText& slot, double v) {
 }
 
 // Opened for appending: nothing is emptied until the run has really begun (EmptyLogs).
-FILE* OpenForAppend(const char* name) {
-  FILE* file = std::fopen(name, "a");
-  if (file == nullptr) std::fprintf(stderr, "cannot open log %s: %s\n", name, std::strerror(errno));
-  return file;
+int OpenForAppend(const char* name) {
+  const int fd = open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) std::fprintf(stderr, "cannot open log %s: %s\n", name, std::strerror(errno));
+  return fd;
 }
 
-bool Empty(FILE* file, const char* name) {
-  if (file == nullptr) return false;
-  std::fflush(file);
-  if (ftruncate(fileno(file), 0) != 0) {
+// The process holding a lock on the file of fd, from the kernel's list of locks; 0 when it
+// cannot be found (another pid namespace, no /proc).
+long LockHolder(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return 0;
+  FILE* locks = std::fopen("/proc/locks", "r");
+  if (locks == nullptr) return 0;
+  long holder = 0;
+  char line[256];
+  while (holder == 0 && std::fgets(line, sizeof line, locks) != nullptr) {
+    char kind[16];
+    long pid = 0;
+    unsigned major = 0, minor = 0;
+    unsigned long inode = 0;
+    // "1: FLOCK  ADVISORY  WRITE 1234 08:01:56789 0 EOF"; waiters carry "->" and are skipped.
+    if (std::sscanf(line, "%*d: %15s %*s %*s %ld %x:%x:%lu", kind, &pid, &major, &minor, &inode) == 5 &&
+        std::strcmp(kind, "FLOCK") == 0 && inode == st.st_ino && major == ::major(st.st_dev) &&
+        minor == ::minor(st.st_dev))
+      holder = pid;
+  }
+  std::fclose(locks);
+  return holder;
+}
+
+// Takes the folder's lock through the movement log; a second run is told who holds it.
+bool LockFolder(int fd) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  const int error = errno;
+  char folder[PATH_MAX];
+  if (realpath(kLogFolder, folder) == nullptr) std::snprintf(folder, sizeof folder, "%s", kLogFolder);
+  if (error != EWOULDBLOCK) {
+    std::fprintf(stderr, "cannot lock log %s: %s\n", kMovementsName, std::strerror(error));
+    return false;
+  }
+  const long holder = LockHolder(fd);
+  if (holder > 0) {
+    std::fprintf(stderr, "another run (process %ld) is writing its logs in %s: nothing was changed\n", holder,
+                 folder);
+  } else {
+    std::fprintf(stderr, "another run is writing its logs in %s: nothing was changed\n", folder);
+  }
+  return false;
+}
+
+bool IsRegularFile(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool Empty(int fd, const char* name) {
+  if (fd < 0) return false;
+  if (!IsRegularFile(fd)) return true;
+  if (ftruncate(fd, 0) != 0) {
     std::fprintf(stderr, "cannot empty log %s: %s\n", name, std::strerror(errno));
     return false;
   }
   return true;
 }
 
-void Close(FILE*& file, const char* name) {
-  if (file == nullptr) return;
-  const bool failed = std::ferror(file) != 0;
-  if (std::fclose(file) != 0 || failed) std::fprintf(stderr, "error writing log %s: %s\n", name, std::strerror(errno));
-  file = nullptr;
+// Writes all of data, going on after a short write; returns 0 or the error that stopped it.
+int WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(fd, data, size);
+    if (written < 0) {
+      // A stop signal ends the run after this step: the step is still written whole.
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return EIO;
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return 0;
+}
+
+// Cuts a log back to its length after the last whole step.
+void CutBack(int fd, off_t length, const char* name) {
+  if (fd < 0 || !IsRegularFile(fd)) return;
+  if (ftruncate(fd, length) != 0)
+    std::fprintf(stderr, "cannot cut log %s back to its last whole step: %s\n", name, std::strerror(errno));
+}
+
+bool Close(int& fd, const char* name) {
+  if (fd < 0) return true;
+  const bool closed = close(fd) == 0;
+  if (!closed) std::fprintf(stderr, "error writing log %s: %s\n", name, std::strerror(errno));
+  fd = -1;
+  return closed;
 }
 
 }  // namespace
 
 bool OpenLogs(Logs* logs) {
-  logs->movementsfile = OpenForAppend(kMovementsName);
-  if (logs->movementsfile != nullptr) logs->lasercastsfile = OpenForAppend(kLasercastsName);
-  if (logs->lasercastsfile == nullptr) {
-    Close(logs->movementsfile, kMovementsName);
-    Close(logs->lasercastsfile, kLasercastsName);
+  *logs = Logs{};
+  logs->movementsfd = OpenForAppend(kMovementsName);
+  if (logs->movementsfd >= 0 && !LockFolder(logs->movementsfd)) Close(logs->movementsfd, kMovementsName);
+  if (logs->movementsfd >= 0) logs->lasercastsfd = OpenForAppend(kLasercastsName);
+  if (logs->lasercastsfd < 0) {
+    Close(logs->movementsfd, kMovementsName);
     return false;
   }
+  logs->movementslength = lseek(logs->movementsfd, 0, SEEK_END);
+  logs->lasercastslength = lseek(logs->lasercastsfd, 0, SEEK_END);
   return true;
 }
 
 bool EmptyLogs(Logs* logs) {
-  const bool movements = Empty(logs->movementsfile, kMovementsName);
-  const bool lasercasts = Empty(logs->lasercastsfile, kLasercastsName);
+  const bool movements = Empty(logs->movementsfd, kMovementsName);
+  const bool lasercasts = Empty(logs->lasercastsfd, kLasercastsName);
+  if (movements) logs->movementslength = 0;
+  if (lasercasts) logs->lasercastslength = 0;
+  // Old steps left in front of new ones would make logs of two runs: nothing more is written.
+  if (!movements || !lasercasts) logs->failed = true;
   return movements && lasercasts;
 }
 
-void LogStep(Logs* logs, const Movement& movement, const LaserFan& fan, const World& world) {
+bool LogStep(Logs* logs, const Movement& movement, const LaserFan& fan, const World& world) {
+  if (logs->failed) return false;
   const double* motion = movement.motion;
   // Nine numbers: at most 9 * 330 characters with the separators.
   char line[10 * 330];
@@ -87,7 +175,6 @@ void LogStep(Logs* logs, const Movement& movement, const LaserFan& fan, const Wo
   *end++ = '\t';
   end = AppendFixed6(end, movement.theta);
   *end++ = '\n';
-  std::fwrite(line, 1, end - line, logs->movementsfile);
 
   std::vector<char>& block = logs->block;
   block.resize(kAzimuthCount * kElevationCount * kMaxScanLine);
@@ -119,10 +206,29 @@ void LogStep(Logs* logs, const Movement& movement, const LaserFan& fan, const Wo
       *out++ = '\n';
     }
   }
-  std::fwrite(block.data(), 1, out - block.data(), logs->lasercastsfile);
+
+  const size_t lineSize = static_cast<size_t>(end - line);
+  const size_t blockSize = static_cast<size_t>(out - block.data());
+  const char* failedName = kMovementsName;
+  int error = WriteAll(logs->movementsfd, line, lineSize);
+  if (error == 0) {
+    failedName = kLasercastsName;
+    error = WriteAll(logs->lasercastsfd, block.data(), blockSize);
+  }
+  if (error == 0) {
+    logs->movementslength += static_cast<off_t>(lineSize);
+    logs->lasercastslength += static_cast<off_t>(blockSize);
+    return true;
+  }
+  std::fprintf(stderr, "cannot write log %s: %s\n", failedName, std::strerror(error));
+  CutBack(logs->movementsfd, logs->movementslength, kMovementsName);
+  CutBack(logs->lasercastsfd, logs->lasercastslength, kLasercastsName);
+  logs->failed = true;
+  return false;
 }
 
-void CloseLogs(Logs* logs) {
-  Close(logs->movementsfile, kMovementsName);
-  Close(logs->lasercastsfile, kLasercastsName);
+bool CloseLogs(Logs* logs) {
+  const bool movements = Close(logs->movementsfd, kMovementsName);
+  const bool lasercasts = Close(logs->lasercastsfd, kLasercastsName);
+  return movements && lasercasts && !logs->failed;
 }

@@ -5,9 +5,14 @@
 //                and helitheta, tab-separated.
 // lasercasts.txt: time, azimuth, elevation, range, category bits and geom identifier of the hit,
 //                 tab-separated, azimuth index outer, elevation index inner.
+//
+// Both logs are written with plain write(2) calls, the movement line and then the scan block,
+// so that when a step returns both files hold it whole: an abrupt end of the process leaves
+// them in step. A write that fails cuts both back to the last whole step and ends the logging.
 #pragma once
 
-#include <cstdio>
+#include <sys/types.h>
+
 #include <vector>
 
 #include "scanner/scanner_constants.h"
@@ -24,9 +29,15 @@ struct NumberText {
 };
 
 struct Logs {
-  // Open from OpenLogs to CloseLogs; null while closed.
-  FILE* movementsfile = nullptr;
-  FILE* lasercastsfile = nullptr;
+  // Open from OpenLogs to CloseLogs; -1 while closed. The movement log's descriptor holds the
+  // lock that keeps a second run out of the same folder.
+  int movementsfd = -1;
+  int lasercastsfd = -1;
+  // Both files' lengths after the last whole step: what a failed write cuts them back to.
+  off_t movementslength = 0;
+  off_t lasercastslength = 0;
+  // Set by the first failed write; nothing is written after it.
+  bool failed = false;
   // A step's scan block, formatted whole and written at once; kept to spare an allocation a step.
   std::vector<char> block;
   // The fan's angles are the same in every step, so their text is made once and reused.
@@ -42,15 +53,23 @@ struct Movement {
   double theta;      // its heading
 };
 
-// Opens both logs without changing them yet. The `data` directory must exist. On failure prints
-// a message naming the file and the reason, leaves both logs closed and returns false.
+// Opens both logs without changing them yet and takes an exclusive lock on the movement log, so
+// that two runs never write into one folder. The `data` directory must exist. On failure (no
+// such directory, a file that cannot be opened, another run holding the lock) prints a message
+// naming the file or folder, the reason and, for a lock, the process holding it when it can be
+// found, leaves both logs closed and returns false.
 bool OpenLogs(Logs* logs);
 // Empties both open logs: each run starts them afresh. Called once the frame loop has started,
 // so that a run refused at start (a bad option, a missing texture) leaves the previous run's logs
-// as they were. Returns false (after a message naming the file) when a log could not be emptied.
+// as they were. A log that is no regular file (a device, a pipe) has nothing to empty. Returns
+// false (after a message naming the file) when a log could not be emptied.
 bool EmptyLogs(Logs* logs);
 // Appends one step: its movement line, then the returns of every ray of `fan` as the collision
-// pass left them, each hit named by its identifier in `world`.
-void LogStep(Logs* logs, const Movement& movement, const LaserFan& fan, const World& world);
-// Closes both logs; a write error that shows only now is reported on standard error.
-void CloseLogs(Logs* logs);
+// pass left them, each hit named by its identifier in `world`. Returns true when both logs hold
+// the step whole. The first write that fails is reported on standard error by file and reason,
+// both logs are cut back to the last whole step, logs->failed is set and this and every later
+// call return false, writing nothing.
+bool LogStep(Logs* logs, const Movement& movement, const LaserFan& fan, const World& world);
+// Closes both logs (and so releases the lock). Returns false when a write failed during the run
+// or the closing reports an error (on standard error).
+bool CloseLogs(Logs* logs);

@@ -13,7 +13,7 @@ void BuildWorld(SimState* state) {
   const RunOptions& options = state->runoptions;
   if (options.seed) std::srand(*options.seed);
   GenerateWorld(&state->world, state->space, options.trees, options.rocks);
-  PrintWorldReport(state->world);
+  PrintWorldReport(&state->console, state->world);
   double* start = state->helicopter.helipos;
   const double clear = LowestClearHeight(state->world, start[0], start[1]);
   if (clear != start[2]) {
@@ -22,7 +22,7 @@ void BuildWorld(SimState* state) {
     start[2] = clear;
   }
   CreateHeliGeom(&state->helicopter, &state->world);
-  WriteWorldFiles(state->world);
+  if (!WriteWorldFiles(state->world)) state->worldfilesfailed = true;
   if (!WriteRunRecord(options, start)) state->runrecordfailed = true;
   // The noise's own generator, never rand: the world's draws stay as they were.
   SeedScanNoise(&state->noise, options.seed.value_or(1), options.rangenoise, options.dropout);

@@ -12,6 +12,7 @@
 #include "scanner/range_noise.h"
 #include "simulator/collision.h"
 #include "simulator/collision_index.h"
+#include "simulator/console.h"
 #include "simulator/helicopter.h"
 #include "simulator/run_options.h"
 #include "world/world.h"
@@ -46,6 +47,10 @@ struct SimState {
 
   // The two logs, open from OpenLogs to CloseLogs.
   Logs logs;
+  // Standard output; once a write to it fails the run prints nothing more and ends.
+  Console console;
+  // A world file could not be written (the message is on standard error): the run has failed.
+  bool worldfilesfailed = false;
 
   // The world, built once by BuildWorld and read-only afterwards (but for Tree::canopyhit, which
   // the step marks from the pass's outcome).

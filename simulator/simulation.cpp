@@ -1,5 +1,7 @@
 #include "simulator/simulation.h"
 
+#include <drawstuff/drawstuff.h>
+
 #include "geometry/matrices.h"
 #include "geometry/vectors.h"
 #include "simulator/camera.h"
@@ -22,11 +24,12 @@ Movement CurrentMovement(const SimState& state) {
 }  // namespace
 
 void StartCallback() {
-  EmptyLogs(&sim.logs);
+  // Logs that cannot be started afresh, or a console already gone, end the run before its first step.
+  if (!EmptyLogs(&sim.logs)) dsStop();
   Matrix4 T;
   MakeIdentityMatrix4(T);
   MakeHeliTransform(T, sim.helicopter.helipos, sim.helicopter.helitheta);
-  PrintCameraLines(sim.helicopter.helipos, UpdateCamera(&sim, T));
+  if (!PrintCameraLines(&sim.console, sim.helicopter.helipos, UpdateCamera(&sim, T))) dsStop();
 }
 
 void TakeStep(SimState* state) {
@@ -43,7 +46,9 @@ void TakeStep(SimState* state) {
   report.movedtheta = helicopter.helitheta;
   CastLaserFan(&state->fan, state->space, helicopter.helipos, T);
   RunCollisionPass(state);
-  state->collisionflag = state->lastpass.helicoptertouches;
+  // The sphere at the new pose, or anywhere on its straight way there.
+  state->collisionflag = state->lastpass.helicoptertouches ||
+                         PathTouchesWorld(&state->collisionindex, state->space, savedpos, helicopter.helipos);
   MarkHitCanopies(state->lastpass);
 
   if (state->collisionflag) {
@@ -57,11 +62,12 @@ void TakeStep(SimState* state) {
     // Noise reaches the returns only on their way into the log: the flag, the canopy marks and
     // the markers above come from the truth.
     AddScanNoise(&state->noise, &state->fan);
-    LogStep(&state->logs, CurrentMovement(*state), state->fan, state->world);
+    // A log that cannot be written ends the run: the step under way is the last.
+    if (!LogStep(&state->logs, CurrentMovement(*state), state->fan, state->world)) dsStop();
     state->time += 1;
   } else if (state->time == 0) {
     AddScanNoise(&state->noise, &state->fan);
-    LogStep(&state->logs, CurrentMovement(*state), state->fan, state->world);
+    if (!LogStep(&state->logs, CurrentMovement(*state), state->fan, state->world)) dsStop();
     state->time = 1;
   }
 
@@ -70,7 +76,8 @@ void TakeStep(SimState* state) {
   DrawTerrain(state->world);
   DrawHelicopter(helicopter, T);
   DestroyLaserRays(&state->fan);
-  PrintStepReport(report);
+  // A console that cannot be written ends the run too (a stop signal interrupting the write included).
+  if (!PrintStepReport(&state->console, report)) dsStop();
 }
 
 void StepCallback(int /*pause*/) { TakeStep(&sim); }

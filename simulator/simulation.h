@@ -12,6 +12,7 @@ void StepCallback(int pause);
 // "," turn right, "c" climb, "v" descend; any other key changes nothing.
 void CommandCallback(int cmd);
 
-// One step, as a recipe: move, cast, collide, then undo, or (camera, log, advance); then draw,
-// destroy the rays and print the step's console lines.
+// One step, as a recipe: move, cast, collide (the sphere at the new pose and the path it swept
+// from the old one), then undo, or (camera, log, advance); then draw, destroy the rays and print
+// the step's console lines. A log or console write that fails asks the loop to stop (dsStop).
 void TakeStep(SimState* state);

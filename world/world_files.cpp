@@ -15,44 +15,49 @@ FILE* CreateWorldFile(const char* name) {
   return file;
 }
 
-void CloseWorldFile(FILE* file, const char* name) {
+bool CloseWorldFile(FILE* file, const char* name) {
   const bool failed = std::ferror(file) != 0;
-  if (std::fclose(file) != 0 || failed) std::fprintf(stderr, "cannot write %s: %s\n", name, std::strerror(errno));
+  if (std::fclose(file) != 0 || failed) {
+    std::fprintf(stderr, "cannot write %s: %s\n", name, std::strerror(errno));
+    return false;
+  }
+  return true;
 }
 
-void WriteTerrainFile(const World& world) {
+bool WriteTerrainFile(const World& world) {
   FILE* file = CreateWorldFile("terrain.txt");
-  if (file == nullptr) return;
+  if (file == nullptr) return false;
   for (int i = 0; i < kGridSize; ++i)
     for (int j = 0; j < kGridSize; ++j) {
       const double* v = world.TerrainGrid[i][j];
       std::fprintf(file, "%f %f %f\n", v[0], v[1], v[2]);
     }
-  CloseWorldFile(file, "terrain.txt");
+  return CloseWorldFile(file, "terrain.txt");
 }
 
-void WriteTreesFile(const World& world) {
+bool WriteTreesFile(const World& world) {
   FILE* file = CreateWorldFile("trees.txt");
-  if (file == nullptr) return;
+  if (file == nullptr) return false;
   for (const Tree& tree : world.trees)
     std::fprintf(file, "%f %f %f %f %d\n", tree.pos[0], tree.pos[1], tree.pos[2], tree.trunkwidth,
                  GeomId(world, tree.trunk));
-  CloseWorldFile(file, "trees.txt");
+  return CloseWorldFile(file, "trees.txt");
 }
 
-void WriteRocksFile(const World& world) {
+bool WriteRocksFile(const World& world) {
   FILE* file = CreateWorldFile("rocks.txt");
-  if (file == nullptr) return;
+  if (file == nullptr) return false;
   for (const Rock& rock : world.rocks)
     std::fprintf(file, "%f %f %f %f %f %f %f %d\n", rock.pos[0], rock.pos[1], rock.pos[2], rock.width,
                  rock.length, rock.theta, rock.phi, GeomId(world, rock.geom));
-  CloseWorldFile(file, "rocks.txt");
+  return CloseWorldFile(file, "rocks.txt");
 }
 
 }  // namespace
 
-void WriteWorldFiles(const World& world) {
-  WriteTerrainFile(world);
-  WriteTreesFile(world);
-  WriteRocksFile(world);
+bool WriteWorldFiles(const World& world) {
+  const bool terrain = WriteTerrainFile(world);
+  const bool trees = WriteTreesFile(world);
+  const bool rocks = WriteRocksFile(world);
+  return terrain && trees && rocks;
 }

@@ -5,6 +5,6 @@
 
 struct World;
 
-// A file that cannot be created is reported on standard error by name and reason, and skipped;
-// the others are still written.
-void WriteWorldFiles(const World& world);
+// A file that cannot be created or written is reported on standard error by name and reason,
+// and skipped; the others are still written. Returns true when all three were written.
+bool WriteWorldFiles(const World& world);

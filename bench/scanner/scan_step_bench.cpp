@@ -94,8 +94,6 @@ void RewindLogs(benchmark::State& state, int iteration) {
   if (iteration % 256 != 255) return;
   state.PauseTiming();
   const bool emptied = EmptyLogs(&sim.logs);
-  std::fflush(sim.logs.movementsfile);
-  std::fflush(sim.logs.lasercastsfile);
   std::error_code error;
   if (!emptied || fs::file_size(workdir / "data" / "movements.txt", error) != 0 ||
       fs::file_size(workdir / "data" / "lasercasts.txt", error) != 0 || error) {

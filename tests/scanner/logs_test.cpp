@@ -43,7 +43,7 @@ class LogsTest : public WorldTest {
     DestroyLaserRays(fan_.get());
     WorldTest::TearDown();
   }
-  void Log(int time) { LogStep(&logs_, Movement{time, {1, 0, 0, 0.3}, {1.5, -2, 4.5}, 0.31}, *fan_, world()); }
+  bool Log(int time) { return LogStep(&logs_, Movement{time, {1, 0, 0, 0.3}, {1.5, -2, 4.5}, 0.31}, *fan_, world()); }
 
   Logs logs_;
   std::unique_ptr<LaserFan> fan_ = std::make_unique<LaserFan>();
@@ -89,8 +89,8 @@ TEST(OpenLogsTest, MissingDataDirectoryIsReportedAndNothingIsOpened) {
   EXPECT_FALSE(OpenLogs(&logs));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "cannot open log data/movements.txt: No such file or directory\n");
-  EXPECT_EQ(logs.movementsfile, nullptr);
-  EXPECT_EQ(logs.lasercastsfile, nullptr);
+  EXPECT_EQ(logs.movementsfd, -1);
+  EXPECT_EQ(logs.lasercastsfd, -1);
   EXPECT_FALSE(EmptyLogs(&logs));  // nothing open: nothing emptied
   CloseLogs(&logs);                // closing logs that never opened is harmless
   EXPECT_FALSE(fs::exists(dir.path() / "data"));
@@ -105,7 +105,7 @@ TEST(OpenLogsTest, EarlierLogsSurviveWhenTheSecondLogCannotBeOpened) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(OpenLogs(&logs));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot open log data/lasercasts.txt: Is a directory\n");
-  EXPECT_EQ(logs.movementsfile, nullptr);
+  EXPECT_EQ(logs.movementsfd, -1);
   std::ifstream in("data/movements.txt");
   std::string line;
   std::getline(in, line);

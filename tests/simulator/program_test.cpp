@@ -273,7 +273,7 @@ TEST(ProgramTest, TerminationSignalEndsTheRunWithCompleteLogs) {
                                      });
   ASSERT_TRUE(signalled);
   EXPECT_TRUE(result.exited);
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 128 + SIGTERM) << "a run cut short must not pass for a finished one";
   const auto movements = ReadTable(run.dir.path() / "data/movements.txt");
   const auto scans = ReadTable(run.dir.path() / "data/lasercasts.txt");
   ASSERT_GE(movements.size(), 12u);
