@@ -305,6 +305,23 @@ TEST(ExportProgramTest, AWriteThatFailsLeavesNoHalfFile) {
   EXPECT_EQ(FilesIn(out), std::vector<std::string>{});
 }
 
+// On a terminal (a pseudo-terminal from script(1)) a long export draws a bar on standard error and
+// clears it before its report; to a pipe it writes none (see the first test).
+TEST(ExportProgramTest, AProgressBarOnATerminalOnly) {
+  Folder folder;
+  const fs::path run = folder.path / "run";
+  fs::create_directories(run / "data");
+  // Climbing, then circling: every step is logged, so the bar has 60 to count.
+  ASSERT_EQ(RunLimited({ZORVIK_PROGRAM, "-nographics", "-frames", "60", "-keys", "0:c,14:m"}, run).exit_code, 0);
+  const std::string command = std::string(ZORVIK_EXPORT) + " --only las " + run.string() + " " +
+                              (folder.path / "out").string();
+  const ChildResult result = RunLimited({"/usr/bin/script", "-qec", command, "/dev/null"});
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_NE(result.output.find("\rwriting points.las"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("%\r"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("exported 60 of 60 logged steps"), std::string::npos) << result.output;
+}
+
 // Stopped at any moment by SIGTERM, an export leaves either every output whole (it had finished)
 // or none at all, and never a temporary file; a stopped export says so by its status.
 TEST(ExportProgramTest, AnExportStoppedBySigtermLeavesEverythingOrNothing) {
