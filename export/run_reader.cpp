@@ -199,19 +199,21 @@ void ReadScanStretch(const TextFile& file, const FanAngles& fan, const Identifie
   const std::size_t kinds_size = kinds.kind.size();
   const char* const text = file.text.data();
   const char* const text_end = text + stretch->end;
+  auto keep = [&](const ScanReturn& kept) {
+    stretch->returns.push_back(kept);
+    if (++ray < kRaysPerStep) return;
+    ray = 0;
+    ++step;
+    if (progress && (step & 63) == 0)
+      ShowProgress(progress, "reading the scan log",
+                   static_cast<double>(cursor.next - stretch->begin) / (stretch->end - stretch->begin));
+  };
   while (cursor.next < stretch->end) {
     ScanReturn sound{};
     if (const char* next = ReadSoundScanLine(text + cursor.next, text_end, step, ray, fan, kinds, &sound)) {
-      stretch->returns.push_back(sound);
       cursor.next = static_cast<std::size_t>(next - text);
       ++cursor.number;
-      if (++ray == kRaysPerStep) {
-        ray = 0;
-        ++step;
-        if (progress && (step & 63) == 0)
-          ShowProgress(progress, "reading the scan log",
-                       static_cast<double>(cursor.next - stretch->begin) / (stretch->end - stretch->begin));
-      }
+      keep(sound);
       continue;
     }
     if (!NextLine(&cursor, &line, &complete)) break;
@@ -260,14 +262,7 @@ void ReadScanStretch(const TextFile& file, const FanAngles& fan, const Identifie
       FailField(r, 6, std::to_string(s.object_id) + " is not " + what + ", as category " +
                           std::to_string(logged_category) + " needs");
     }
-    stretch->returns.push_back(s);
-    if (++ray == kRaysPerStep) {
-      ray = 0;
-      ++step;
-      if (progress && (step & 63) == 0)
-        ShowProgress(progress, "reading the scan log",
-                     static_cast<double>(cursor.next - stretch->begin) / (stretch->end - stretch->begin));
-    }
+    keep(s);
   }
   stretch->step = step;
   stretch->ray = ray;
