@@ -1,11 +1,8 @@
 #include "simulator/collision.h"
 
-#include <cmath>
-
 #include "scanner/laser_fan.h"
 #include "simulator/collision_index.h"
 #include "simulator/sim_state.h"
-#include "simulator/simulator_constants.h"
 #include "world/trees_and_rocks.h"
 #include "world/world_constants.h"
 
@@ -73,29 +70,6 @@ void RunCollisionPass(SimState* state) {
     CollideThroughIndex(&state->collisionindex, state->space, state->fan, state->helicopter.heligeom,
                         &state->lastpass, NearCallback);
   }
-}
-
-bool PathTouchesWorld(CollisionIndex* index, dSpaceID space, const double* from, const double* to) {
-  const dVector3 along = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
-  const double length = std::sqrt(along[0] * along[0] + along[1] * along[1] + along[2] * along[2]);
-  if (!(length > 0)) return false;
-  if (index->geoms.empty()) BuildCollisionIndex(index, space);
-  // Outside every space: the space's geoms, their order and their identifiers stay as they are.
-  dGeomID swept = dCreateCapsule(nullptr, kSphereRadius, length);
-  dGeomSetPosition(swept, from[0] + along[0] / 2, from[1] + along[1] / 2, from[2] + along[2] / 2);
-  dMatrix3 R;
-  dRFromZAxis(R, along[0], along[1], along[2]);
-  dGeomSetRotation(swept, R);
-  dReal box[6];
-  dGeomGetAABB(swept, box);
-  FindCandidates(index, box);
-  bool touches = false;
-  for (size_t k = 0; k < index->candidates.size() && !touches; ++k) {
-    dContactGeom contact;
-    touches = dCollide(swept, index->geoms[index->candidates[k]], 1, &contact, sizeof contact) > 0;
-  }
-  dGeomDestroy(swept);
-  return touches;
 }
 
 void MarkHitCanopies(const CollisionOutcome& outcome) {

@@ -33,12 +33,6 @@ void NearCallback(void* data, dGeomID o1, dGeomID o2);
 // index, unless state->literalcollisionpass asks for the plain pass over every pair of the space.
 // Both give the same calls in the same order.
 void RunCollisionPass(SimState* state);
-// Whether the helicopter's sphere, carried in a straight line from `from` to `to`, touches the
-// terrain, a tree or a rock on the way: the capsule of the sphere's radius around the segment
-// against the world geoms of `index` (built from `space` if it is still empty). A move of length
-// zero sweeps nothing beyond the sphere at its end, which the pass tests. Used for the collision
-// flag only: a move longer than the sphere is wide must not pass through what lies between.
-bool PathTouchesWorld(CollisionIndex* index, dSpaceID space, const double* from, const double* to);
 // Marks the canopy of every tree that the pass hit; a mark stays for good.
 void MarkHitCanopies(const CollisionOutcome& outcome);
 

@@ -8,6 +8,7 @@
 #include "simulator/console.h"
 #include "simulator/scene.h"
 #include "simulator/sim_state.h"
+#include "simulator/swept_path.h"
 
 namespace {
 

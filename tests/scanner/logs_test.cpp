@@ -1,6 +1,10 @@
 #include "scanner/logs.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <fstream>
 #include <memory>
@@ -79,6 +83,95 @@ TEST_F(LogsTest, EmptyingOpenLogsMidRunKeepsOnlyTheLaterSteps) {
   ASSERT_EQ(scans.size(), 2592u);
   EXPECT_EQ(scans.front().substr(0, 2), "3\t");
   EXPECT_EQ(scans.back().substr(0, 2), "3\t");
+}
+
+// Both files as they are on disk while the logs are still open.
+std::vector<std::string> LinesNow(const fs::path& dir, const char* name) { return ReadLines(dir / "data" / name); }
+
+TEST_F(LogsTest, EveryLoggedStepIsWholeInBothFilesWhenLogStepReturns) {
+  // Read while open, as a reader does after an abrupt end: nothing may wait in a buffer.
+  for (int time = 0; time < 3; ++time) {
+    ASSERT_TRUE(Log(time));
+    const auto movements = LinesNow(dir_.path(), "movements.txt");
+    const auto scans = LinesNow(dir_.path(), "lasercasts.txt");
+    ASSERT_EQ(movements.size(), static_cast<size_t>(time + 1)) << "the movement log trails the scan log";
+    ASSERT_EQ(scans.size(), 2592u * (time + 1));
+    EXPECT_EQ(movements.back().substr(0, 2), std::to_string(time) + "\t");
+    EXPECT_EQ(scans.back().substr(0, 2), std::to_string(time) + "\t");
+  }
+}
+
+// A file size limit that the scan block of the next step overruns midway: the write fails
+// partway, as on a full disk.
+class SizeLimit {
+ public:
+  explicit SizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~SizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_;
+  sighandler_t previous_;
+};
+
+TEST_F(LogsTest, AFailedWriteCutsBothLogsBackToTheLastWholeStepAndEndsTheLogging) {
+  ASSERT_TRUE(Log(0));
+  ASSERT_TRUE(Log(1));
+  const auto scansBefore = LinesNow(dir_.path(), "lasercasts.txt");
+  const auto size = fs::file_size(dir_.path() / "data/lasercasts.txt");
+  testing::internal::CaptureStderr();
+  {
+    SizeLimit limit(size + size / 4);  // the movement line fits, the next scan block does not
+    EXPECT_FALSE(Log(2));
+    EXPECT_FALSE(Log(3)) << "nothing is written after the first failure";
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot write log data/lasercasts.txt: File too large\n");
+  EXPECT_TRUE(logs_.failed);
+  EXPECT_EQ(LinesNow(dir_.path(), "movements.txt").size(), 2u);
+  EXPECT_EQ(LinesNow(dir_.path(), "lasercasts.txt"), scansBefore);
+  EXPECT_EQ(fs::file_size(dir_.path() / "data/lasercasts.txt"), size);
+  EXPECT_FALSE(CloseLogs(&logs_)) << "closing reports the failed run";
+}
+
+TEST_F(LogsTest, LogsOnADeviceThatIsFullFailAtTheFirstStep) {
+  CloseLogs(&logs_);
+  ScopedWorkingDirectory cwd(dir_.path());
+  for (const char* name : {"data/movements.txt", "data/lasercasts.txt"}) {
+    fs::remove(name);
+    fs::create_symlink("/dev/full", name);
+  }
+  ASSERT_TRUE(OpenLogs(&logs_));
+  ASSERT_TRUE(EmptyLogs(&logs_)) << "a device has nothing to empty";
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(Log(0));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot write log data/movements.txt: No space left on device\n");
+  EXPECT_FALSE(CloseLogs(&logs_));
+}
+
+TEST_F(LogsTest, ASecondOpeningOfTheSameFolderIsRefusedWithTheHoldersProcess) {
+  ScopedWorkingDirectory cwd(dir_.path());
+  const auto before = LinesNow(dir_.path(), "movements.txt");
+  Logs second;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(OpenLogs(&second));
+  const std::string message = testing::internal::GetCapturedStderr();
+  // The lock belongs to this process's open file, so /proc/locks names this very process.
+  EXPECT_EQ(message, "another run (process " + std::to_string(getpid()) + ") is writing its logs in " +
+                         fs::canonical(dir_.path() / "data").string() + ": nothing was changed\n");
+  EXPECT_EQ(second.movementsfd, -1);
+  EXPECT_EQ(second.lasercastsfd, -1);
+  ASSERT_TRUE(Log(0)) << "the first holder logs on";
+  CloseLogs(&logs_);
+  EXPECT_TRUE(OpenLogs(&second)) << "closing the logs releases the folder";
+  CloseLogs(&second);
 }
 
 TEST(OpenLogsTest, MissingDataDirectoryIsReportedAndNothingIsOpened) {

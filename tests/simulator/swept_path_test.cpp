@@ -1,0 +1,161 @@
+// A move is refused when the helicopter's sphere would touch the world anywhere on its straight
+// way, not only where it ends: a step of 1 unit is longer than the sphere is wide (0.6), so
+// testing the end alone lets it pass through thin trunks, walls and ridges.
+#include <gtest/gtest.h>
+#include <ode/ode.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "simulator/collision.h"
+#include "simulator/collision_index.h"
+#include "simulator/helicopter.h"
+#include "simulator/sim_state.h"
+#include "simulator/simulation.h"
+#include "simulator/swept_path.h"
+#include "tests/support/flight_fixture.h"
+#include "world/geom_ids.h"
+#include "world/world_constants.h"
+
+namespace {
+
+// Small scenes in a space of their own: the move goes along +x from (0, 0, 0.5) to (1, 0, 0.5),
+// where the sphere touches nothing at either end.
+class SweptPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dInitODE2(0);
+    space_ = dSimpleSpaceCreate(nullptr);
+  }
+  void TearDown() override {
+    dSpaceDestroy(space_);
+    if (meshData_ != nullptr) dGeomTriMeshDataDestroy(meshData_);
+    dCloseODE();
+  }
+
+  dGeomID Tagged(dGeomID geom, unsigned bits) {
+    dGeomSetCategoryBits(geom, bits);
+    dGeomSetCollideBits(geom, kWorldCollideBits);
+    return geom;
+  }
+  // An upright trunk of the given radius standing at (x, y).
+  dGeomID Trunk(double x, double y, double radius) {
+    dGeomID trunk = Tagged(dCreateCCylinder(space_, radius, 4.0), kTrunkBits);
+    dGeomSetPosition(trunk, x, y, 0.5);
+    return trunk;
+  }
+  // A terrain strip along x, 4 wide, through the given (x, height) points.
+  dGeomID Terrain(const std::vector<std::pair<double, double>>& profile) {
+    for (const auto& [x, z] : profile) {
+      vertices_.push_back({x, -2, z, 0});
+      vertices_.push_back({x, 2, z, 0});
+    }
+    for (int k = 0; k + 1 < static_cast<int>(profile.size()); ++k) {
+      const int a = 2 * k, b = 2 * k + 1, c = 2 * k + 2, d = 2 * k + 3;  // a, c at y = -2
+      for (int v : {a, c, d, a, d, b}) indices_.push_back(v);           // counter-clockwise from above
+    }
+    meshData_ = dGeomTriMeshDataCreate();
+    dGeomTriMeshDataBuildSimple(meshData_, &vertices_[0][0], static_cast<int>(vertices_.size()), indices_.data(),
+                                static_cast<int>(indices_.size()));
+    return Tagged(dCreateTriMesh(space_, meshData_, nullptr, nullptr, nullptr), kTerrainBits);
+  }
+  // Whether the sphere alone, at p, touches anything: the test of the end point.
+  bool SphereTouches(const double* p) {
+    dGeomID sphere = dCreateSphere(nullptr, kSphereRadius);
+    dGeomSetPosition(sphere, p[0], p[1], p[2]);
+    bool touches = false;
+    for (int k = 0; k < dSpaceGetNumGeoms(space_); ++k) {
+      dContactGeom contact;
+      touches = touches || dCollide(sphere, dSpaceGetGeom(space_, k), 1, &contact, sizeof contact) > 0;
+    }
+    dGeomDestroy(sphere);
+    return touches;
+  }
+
+  dSpaceID space_ = nullptr;
+  CollisionIndex index_;
+  dTriMeshDataID meshData_ = nullptr;
+  std::vector<std::array<dReal, 4>> vertices_;
+  std::vector<dTriIndex> indices_;
+  const double from_[3] = {0, 0, 0.5};
+  const double to_[3] = {1, 0, 0.5};
+};
+
+TEST_F(SweptPathTest, ThinThingsBetweenTheEndsOfAMoveAreTouched) {
+  struct Case {
+    const char* what;
+    std::function<void()> build;
+  };
+  const Case cases[] = {
+      {"the thinnest trunk, across the path", [this] { Trunk(0.5, 0, 0.075); }},
+      {"a trunk grazing the path", [this] { Trunk(0.5, kSphereRadius + 0.075 - 0.01, 0.075); }},
+      {"a thin wall", [this] { Terrain({{0.5, -3}, {0.5, 3}}); }},
+      {"a narrow ridge in the ground",
+       [this] { Terrain({{-1, 0}, {0.3, 0}, {0.5, 0.7}, {0.7, 0}, {2, 0}}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    vertices_.clear();
+    indices_.clear();
+    meshData_ = nullptr;
+    index_ = CollisionIndex{};
+    c.build();
+    ASSERT_FALSE(SphereTouches(from_));
+    ASSERT_FALSE(SphereTouches(to_)) << "the end point alone must not show it";
+    const int geoms = dSpaceGetNumGeoms(space_);
+    EXPECT_TRUE(PathTouchesWorld(&index_, space_, from_, to_));
+    EXPECT_TRUE(PathTouchesWorld(&index_, space_, to_, from_)) << "the way back too";
+    EXPECT_EQ(dSpaceGetNumGeoms(space_), geoms) << "the swept volume stays out of the space";
+  }
+}
+
+TEST_F(SweptPathTest, WhatStaysClearOfThePathIsNotTouched) {
+  Trunk(0.5, kSphereRadius + 0.075 + 0.01, 0.075);  // beside the path, 0.01 clear
+  Trunk(1.4, 0, 0.075);                            // beyond its end, 0.025 clear
+  Terrain({{-1, 0}, {2, 0.1}});                    // ground sloping gently up, 0.4 below the path at most
+  EXPECT_FALSE(PathTouchesWorld(&index_, space_, from_, to_));
+  // A move of length zero adds nothing to the sphere at its end, which the step's pass tests.
+  const double atWall[3] = {0.5, 0.3, 0.5};
+  EXPECT_FALSE(PathTouchesWorld(&index_, space_, atWall, atWall));
+}
+
+// The step itself on the generated world, with a thin trunk added just ahead of the start.
+class StepThroughTest : public FlightTest {
+ protected:
+  // A trunk of the thinnest kind at `ahead` along the start heading and `aside` to its left.
+  void AddTrunk(double ahead, double aside) {
+    const double theta = sim.helicopter.helitheta, *start = sim.helicopter.helipos;
+    dGeomID trunk = dCreateCCylinder(sim.space, 0.075, 2.0);
+    dGeomSetPosition(trunk, start[0] + ahead * std::cos(theta) - aside * std::sin(theta),
+                     start[1] + ahead * std::sin(theta) + aside * std::cos(theta), start[2]);
+    dGeomSetCategoryBits(trunk, kTrunkBits);
+    dGeomSetCollideBits(trunk, kWorldCollideBits);
+    RegisterGeomId(&sim.world, trunk);  // the rays hit it: the scan log names it
+  }
+};
+
+TEST_F(StepThroughTest, MoveThroughAThinTrunkIsRefusedAndOneBesideItIsNot) {
+  AddTrunk(0.5, 0);
+  const std::vector<double> start(sim.helicopter.helipos, sim.helicopter.helipos + 3);
+  Fly(".--");  // hover (logged as time 0), then two forward moves through the trunk
+  EXPECT_TRUE(sim.collisionflag);
+  EXPECT_EQ(std::vector<double>(sim.helicopter.helipos, sim.helicopter.helipos + 3), start);
+  EXPECT_EQ(sim.time, 1);
+  EXPECT_EQ(LogLines("movements.txt").size(), 1u);
+}
+
+TEST_F(StepThroughTest, TrunkJustClearOfTheWayLetsTheMovePass) {
+  AddTrunk(0.5, kSphereRadius + 0.075 + 0.01);
+  Fly(".--");
+  EXPECT_FALSE(sim.collisionflag);
+  EXPECT_EQ(sim.time, 3);
+  EXPECT_EQ(LogLines("movements.txt").size(), 3u);
+}
+
+}  // namespace
