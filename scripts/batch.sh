@@ -8,7 +8,8 @@
 # log OUTDIR/joblog.txt and --resume-failed make a second call on the same OUTDIR fly only the
 # rows not yet finished, or that failed. Exit status: 0 when every row succeeded; 1 when a row
 # failed or did not run; 2 for bad arguments or a refused plan; 128 + N when stopped by signal N
-# (Ctrl-C: rows under way finish, no new ones start).
+# (INT, as Ctrl-C sends it, or TERM: the rows under way stop too). HUP lets the rows under way
+# finish and starts no more.
 #
 # Builds zorvik and zorvik-batch (and zorvik-export where the tree has it) into build/, as
 # scripts/run.sh does, only when they are not built: a batch resumed later flies the same
@@ -61,15 +62,25 @@ fi
 mv "$outdir/plan.csv.new" "$outdir/plan.csv" || exit 2
 mapfile -t names < <("$build/zorvik-batch" check "$outdir/plan.csv")
 
-stopped=0
-trap 'stopped=130' INT
-trap 'stopped=143' TERM
-trap 'stopped=129' HUP
 export ZORVIK_BUILD="$build"
 # Rows are jobs in the plan's order, so the job log's sequence numbers are row numbers.
+# parallel runs in the background so that a signal to this script reaches it at once: on INT
+# or TERM it stops the rows under way (their runners leave them unfinished), on HUP it starts
+# no more rows and waits for those under way.
 parallel --joblog "$outdir/joblog.txt" --resume-failed --env ZORVIK_BUILD "$@" \
-  -q "$top/scripts/batch-row.sh" "$outdir/plan.csv" "$outdir" ::: "${names[@]}" 8>&-
-flown=$?
+  -q "$top/scripts/batch-row.sh" "$outdir/plan.csv" "$outdir" ::: "${names[@]}" 8>&- &
+runner=$!
+stopped=0
+trap 'stopped=130; kill -TERM "$runner" 2> /dev/null' INT
+trap 'stopped=143; kill -TERM "$runner" 2> /dev/null' TERM
+trap 'kill -HUP "$runner" 2> /dev/null' HUP
+flown=0
+wait "$runner" || flown=$?
+# A trap interrupts wait; wait again for parallel's own exit status.
+while kill -0 "$runner" 2> /dev/null; do
+  flown=0
+  wait "$runner" || flown=$?
+done
 
 "$build/zorvik-batch" summary "$outdir/plan.csv" "$outdir"
 summarised=$?

@@ -124,8 +124,9 @@ TEST_F(BatchScriptTest, RefusedPlanRunsNothing) {
   }
 }
 
-// SIGTERM to the batch's process group, as `kill %1` sends it; SIGKILL, as when the machine's
-// memory runs out: parallel then leaves its running rows behind, flying on with no one waiting.
+// SIGINT to the batch's process group, as Ctrl-C sends it; SIGTERM, as `kill %1` sends it;
+// SIGKILL, as when the machine's memory runs out: parallel then leaves its running rows behind,
+// flying on with no one waiting.
 class StoppedBatchTest : public BatchScriptTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(StoppedBatchTest, ResumesOnlyUnfinishedRowsAndEveryRowMatchesItsRowFlownAlone) {
@@ -151,7 +152,7 @@ TEST_P(StoppedBatchTest, ResumesOnlyUnfinishedRowsAndEveryRowMatchesItsRowFlownA
   kill(-batch, signal);
   EXPECT_EQ(WaitCommand(batch, seconds(60)), 128 + signal) << ReadAll(log);
   EXPECT_FALSE(fs::exists(out / "noisy"));
-  if (signal == SIGTERM) {
+  if (signal != SIGKILL) {
     const std::vector<std::string> stopped = Lines(out / "summary.csv");
     ASSERT_EQ(stopped.size(), 5u);
     EXPECT_EQ(stopped[3].rfind("noisy,not run,", 0), 0u) << stopped[3];
@@ -198,8 +199,37 @@ TEST_P(StoppedBatchTest, ResumesOnlyUnfinishedRowsAndEveryRowMatchesItsRowFlownA
       << ReadAll(out / "other-world" / "run.json");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StoppedBatchTest, ::testing::Values(SIGTERM, SIGKILL),
-                         [](const ::testing::TestParamInfo<int>& signal_info) { return signal_info.param == SIGTERM ? "Term" : "Kill"; });
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedBatchTest, ::testing::Values(SIGINT, SIGTERM, SIGKILL),
+                         [](const ::testing::TestParamInfo<int>& signal_info) {
+                           return signal_info.param == SIGINT ? "Int" : signal_info.param == SIGTERM ? "Term" : "Kill";
+                         });
+
+TEST_F(BatchScriptTest, HangupFinishesTheRowsUnderWayAndStartsNoMore) {
+  fs::create_directories(plan.parent_path());
+  WritePlan("name,frames\none,12\ntwo,12\nthree,12\n");
+  const fs::path log = work.path() / "batch.txt";
+  const pid_t batch = StartCommand(BatchCommand("-j 1", "HOLD_ROW=one"), log);
+  const auto deadline = std::chrono::steady_clock::now() + seconds(120);
+  while (!fs::exists(hold / "started") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(fs::exists(hold / "started")) << ReadAll(log);
+  kill(batch, SIGHUP);
+  while (ReadAll(log).find("No new jobs will be started") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  fs::create_directory(hold / "go");
+  EXPECT_EQ(WaitCommand(batch, seconds(120)), 1) << ReadAll(log);
+  const std::vector<std::string> summary = Lines(out / "summary.csv");
+  ASSERT_EQ(summary.size(), 4u);
+  EXPECT_EQ(summary[1].rfind("one,ok,0,", 0), 0u) << summary[1];
+  EXPECT_EQ(summary[2].rfind("two,not run,", 0), 0u) << summary[2];
+  EXPECT_EQ(Flights(), std::vector<std::string>{"one"});
+
+  const CommandResult resumed = RunCommand(BatchCommand("-j 1"));
+  EXPECT_EQ(resumed.status, 0) << resumed.output;
+  EXPECT_EQ(Flights(), (std::vector<std::string>{"one", "two", "three"}));
+}
 
 TEST_F(BatchScriptTest, FailingRowDoesNotStopTheOthersAndIsFlownAgainWhenResumed) {
   fs::create_directories(plan.parent_path());
