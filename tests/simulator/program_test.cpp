@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -13,6 +14,8 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/world_fixture.h"
+#include "world/trees_and_rocks.h"
+#include "world/world.h"
 
 namespace fs = std::filesystem;
 
@@ -221,6 +224,106 @@ TEST(ProgramTest, EveryLoggedReturnLiesOnWhatItHitWithNothingInFront) {
     }
   }
   for (int kind : {0, 4, 8, 16, 32}) EXPECT_GT(kinds[kind], 0) << "the flight saw no return of kind " << kind;
+}
+
+// Distance between segments p0-p1 and a-b: the distance from a point moving along p0-p1 to a-b
+// is convex in its parameter, so a ternary search finds its least value.
+double SegmentDistance(const double* p0, const double* p1, const double* a, const double* b) {
+  auto at = [&](double t) {
+    double p[3];
+    for (int k = 0; k < 3; ++k) p[k] = p0[k] + t * (p1[k] - p0[k]);
+    return DistanceToSegment(p, a, b);
+  };
+  double lo = 0, hi = 1;
+  for (int i = 0; i < 200; ++i) {
+    const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+    if (at(m1) < at(m2)) hi = m2; else lo = m1;
+  }
+  return std::min({at(lo), at(0.0), at(1.0)});
+}
+
+struct Capsule {
+  double a[3], b[3], radius;
+  std::string what;
+};
+
+// The trunks, canopies and rocks of the world of the files. Trunk and canopy heights are in no
+// world file: they come from the world layer's own generator, checked against trees.txt.
+std::vector<Capsule> TreeAndRockCapsules(const World& files) {
+  std::vector<Capsule> capsules;
+  dInitODE2(0);
+  std::srand(1);
+  {
+    OwnWorld generated;
+    size_t t = 0;
+    for (const auto& [id, row] : files.trees) {
+      if (t == generated.world->trees.size()) break;
+      const Tree& tree = generated.world->trees[t++];
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(k < 3 ? tree.pos[k] : tree.trunkwidth, row[k], 1e-6) << "tree " << id;
+      const double trunkHalf = (tree.trunkheight - tree.trunkwidth + 1) / 2;
+      const double trunkMid = tree.pos[2] + tree.trunkheight / 2 - 1;
+      const double canopyHalf = (tree.canopyheight - tree.canopywidth) / 2;
+      const double canopyMid = tree.pos[2] + tree.trunkheight - tree.trunkwidth;
+      capsules.push_back({{row[0], row[1], trunkMid - trunkHalf}, {row[0], row[1], trunkMid + trunkHalf},
+                          tree.trunkwidth / 2, "trunk " + std::to_string(id)});
+      capsules.push_back({{row[0], row[1], canopyMid - canopyHalf}, {row[0], row[1], canopyMid + canopyHalf},
+                          tree.canopywidth / 2, "the canopy of trunk " + std::to_string(id)});
+    }
+  }
+  dCloseODE();
+  for (const auto& [id, rock] : files.rocks) {
+    Capsule c;
+    RockAxis(rock, c.a, c.b, c.radius);
+    c.what = "rock " + std::to_string(id);
+    capsules.push_back(c);
+  }
+  return capsules;
+}
+
+TEST(ProgramTest, LongLoopingFlightNeverPassesThroughTheGroundTreesOrRocks) {
+  // Forward, turn, descend, forward, climb, turn, back: a move of 1 unit is longer than the
+  // sphere is wide, and testing where moves end let this flight sink under the ground for good.
+  std::string keys;
+  for (int k = 0; k < 3000; k += 40)
+    for (const auto& [frame, key] : std::vector<std::pair<int, char>>{
+             {0, '.'}, {10, 'm'}, {14, 'v'}, {20, '.'}, {30, 'c'}, {34, ','}, {36, '/'}}) {
+      if (!keys.empty()) keys += ',';
+      keys += std::to_string(k + frame);
+      keys += ':';
+      keys += key;
+    }
+  RunDirectory run;
+  const ChildResult result = run.Run({"-nographics", "-frames", "3000", "-keys", keys}, {"DISPLAY"});
+  ASSERT_EQ(result.exit_code, 0) << result.output.substr(0, 2000);
+  const World world(run.dir.path());
+  const auto movements = ReadTable(run.dir.path() / "data/movements.txt");
+  ASSERT_GT(movements.size(), 500u) << "the flight got stuck";
+
+  const std::vector<Capsule> capsules = TreeAndRockCapsules(world);
+  ASSERT_EQ(capsules.size(), 2 * world.trees.size() + world.rocks.size());
+
+  constexpr double kSphere = 0.3, kSlack = 1e-6;
+  for (size_t m = 0; m < movements.size(); ++m) {
+    const double* to = &movements[m][5];
+    SCOPED_TRACE("movement line " + std::to_string(m + 1));
+    const double ground = world.Height(to[0], to[1]);
+    if (!std::isnan(ground)) {
+      ASSERT_GT(to[2], ground) << "a logged pose under the ground";
+    }
+    if (m == 0) continue;
+    const double* from = &movements[m - 1][5];
+    // The ground is a height field: the path's height above it bounds its distance from it.
+    for (double s = 0; s <= 1; s += 0.01) {
+      double p[3];
+      for (int k = 0; k < 3; ++k) p[k] = from[k] + s * (to[k] - from[k]);
+      const double h = world.Height(p[0], p[1]);
+      if (!std::isnan(h)) {
+        ASSERT_GE(p[2] - h, kSphere - kSlack) << "the move passes through the ground";
+      }
+    }
+    for (const Capsule& c : capsules)
+      ASSERT_GE(SegmentDistance(from, to, c.a, c.b), kSphere + c.radius - kSlack) << "the move passes through " << c.what;
+  }
 }
 
 TEST(ProgramTest, MissingDataDirectoryStopsBeforeTheLoopWithAClearMessage) {
