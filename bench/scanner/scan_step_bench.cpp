@@ -1,6 +1,7 @@
 // The scan step on the generated world along a fixed flight: casting the 2592 rays, the
 // collision pass (the plain pass over every pair of the space, and the pass through the index),
-// writing the step's 2593 log lines, and the whole logged step with each pass.
+// writing the step's 2593 log lines, the test of the path swept between two poses, and the whole
+// logged step with each pass.
 //
 //   build/scan_step_bench [--benchmark_min_time=2]
 //
@@ -25,6 +26,7 @@
 #include "simulator/helicopter.h"
 #include "simulator/sim_state.h"
 #include "simulator/simulation.h"
+#include "simulator/swept_path.h"
 #include "world/world.h"
 
 namespace fs = std::filesystem;
@@ -169,6 +171,21 @@ void BM_Log(benchmark::State& state) {
   }
 }
 
+// The test of the path swept between two logged poses, which only the collision flag sees.
+void BM_SweptPath(benchmark::State& state) {
+  size_t next = 0;
+  double touches = 0;
+  if (sim.collisionindex.geoms.empty()) BuildCollisionIndex(&sim.collisionindex, sim.space);
+  for (auto _ : state) {
+    const Pose& from = flight[next % flight.size()];
+    const Pose& to = flight[(next + 1) % flight.size()];
+    ++next;
+    touches += PathTouchesWorld(&sim.collisionindex, sim.space, from.pos, to.pos) ? 1 : 0;
+  }
+  // Share of the flight's moves that the test refuses: none, as the flight was flown with it.
+  state.counters["refused"] = benchmark::Counter(touches, benchmark::Counter::kAvgIterations);
+}
+
 void Step(benchmark::State& state, bool literal) {
   size_t next = 0;
   sim.literalcollisionpass = literal;
@@ -189,6 +206,7 @@ BENCHMARK(BM_PassPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassIndexed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RayTestsOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Log)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SweptPath)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepIndexed)->Unit(benchmark::kMillisecond);
 
