@@ -33,7 +33,7 @@ struct SimState {
   // camera, the laser fan, the logs and the drawing; the mode is written by CommandCallback.
   Helicopter helicopter;
 
-  bool collisionflag = false;  // the last pass's verdict: the sphere touched the world
+  bool collisionflag = false;  // the step's verdict: the sphere touched the world, at the new pose or on its way
   int time = 0;                // number of logged steps: the scan number of both logs
 
   // Chase camera as handed to the window: position, and heading/pitch/roll in degrees.
