@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -162,12 +163,20 @@ TEST(EndingTest, ClosedStandardOutputNeverBecomesALog) {
   EXPECT_EQ(ExpectWholeStepsInStep(run.Dir()), 60u);
 }
 
-// A tmpfs of 600 KiB on the run's data folder, when this process may mount one.
-bool MountSmallFilesystem(const fs::path& data, std::string* why) {
-  if (mount("zorvik-test", data.c_str(), "tmpfs", 0, "size=600k") == 0) return true;
-  *why = std::string("cannot mount a 600 KiB tmpfs here (") + std::strerror(errno) + "): needs root";
-  return false;
-}
+// A tmpfs of 600 KiB on a run's data folder, when this process may mount one; unmounted with
+// the object.
+struct SmallFilesystem {
+  explicit SmallFilesystem(const fs::path& data) : at(data) {
+    mounted = mount("zorvik-test", data.c_str(), "tmpfs", 0, "size=600k") == 0;
+    if (!mounted) why = std::string("cannot mount a 600 KiB tmpfs here (") + std::strerror(errno) + "): needs root";
+  }
+  ~SmallFilesystem() {
+    if (mounted) umount2(at.c_str(), MNT_DETACH);
+  }
+  fs::path at;
+  bool mounted = false;
+  std::string why;
+};
 
 TEST(EndingTest, FirstFailedLogWriteEndsTheRunWithWholeLogsAndAFailure) {
   struct Case {
@@ -180,17 +189,16 @@ TEST(EndingTest, FirstFailedLogWriteEndsTheRunWithWholeLogsAndAFailure) {
     RunFolder run;
     Launch launch = run.To(-1);
     const std::string what = c.what;
-    bool mounted = false;
+    std::unique_ptr<SmallFilesystem> small;
     if (what == "file size limit") {
       launch.fsizelimit = 2 << 20;  // the world files fit; the scan log fills it after ~20 steps
     } else if (what == "/dev/full") {
       for (const char* name : {"data/movements.txt", "data/lasercasts.txt"})
         fs::create_symlink("/dev/full", run.Dir() / name);
     } else {
-      std::string why;
-      mounted = MountSmallFilesystem(run.Dir() / "data", &why);
-      if (!mounted) {
-        std::printf("[  SKIPPED ] the full filesystem case: %s\n", why.c_str());
+      small = std::make_unique<SmallFilesystem>(run.Dir() / "data");
+      if (!small->mounted) {
+        std::printf("[  SKIPPED ] the full filesystem case: %s\n", small->why.c_str());
         continue;
       }
     }
@@ -207,7 +215,6 @@ TEST(EndingTest, FirstFailedLogWriteEndsTheRunWithWholeLogsAndAFailure) {
       EXPECT_GT(steps, 0u);
     }
     EXPECT_EQ(reported, steps + 1) << "the run went on after the failure";
-    if (mounted) umount2((run.Dir() / "data").c_str(), MNT_DETACH);
   }
 }
 
@@ -259,7 +266,8 @@ TEST(EndingTest, StopSignalEndsARunBlockedOnAReaderThatStoppedReading) {
   const int status = WaitFor(pid, 30);
   close(fds[0]);
   EXPECT_EQ(ExitCode(status), 128 + SIGTERM) << "still blocked, or not ended as a signal ends a run";
-  EXPECT_LE(ExpectWholeStepsInStep(run.Dir()), steps + 1) << "more than the step under way after the signal";
+  // A step may have ended between the last look and the signal, and one more may be under way.
+  EXPECT_LE(ExpectWholeStepsInStep(run.Dir()), steps + 2) << "the run went on after the signal";
 }
 
 TEST(EndingTest, StopSignalsEndTheRunWithTheirOwnStatusAndWholeLogs) {
