@@ -134,7 +134,7 @@ struct RowChecker {
         Fail(cell, "keys", "no file named after '@'");
         return;
       }
-      const std::filesystem::path path = given.is_absolute() ? given : folder / given;
+      const std::filesystem::path path = (given.is_absolute() ? given : folder / given).lexically_normal();
       std::error_code ec;
       if (!std::filesystem::exists(path, ec)) {
         Fail(cell, "keys", "the keys file " + Quoted(path.string()) + " does not exist");
