@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -39,7 +40,13 @@ std::optional<double> NonNegativeNumber(std::string_view text) {
   return value;
 }
 
+// The window layer refuses key files over 64 MB; such a file is not read here either.
+constexpr std::uintmax_t kMaxKeyFileBytes = 64u << 20;
+
 bool ReadWholeFile(std::string* text, const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error) || std::filesystem::file_size(path, error) > kMaxKeyFileBytes)
+    return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::ostringstream all;
