@@ -86,6 +86,23 @@ void BuildCollisionIndex(CollisionIndex* indexRecord, dSpaceID space) {
     index.cellstart.push_back(static_cast<int>(index.cellranks.size()));
   }
   index.seen.assign(ranks, 0);
+
+  for (int r = 0; r < ranks; ++r) {
+    dGeomID geom = index.geoms[r];
+    if (dGeomGetClass(geom) != dTriMeshClass) continue;
+    const int triangleCount = dGeomTriMeshGetTriangleCount(geom);
+    for (int t = 0; t < triangleCount; ++t) {
+      CollisionIndex::MeshTriangle triangle;
+      triangle.rank = r;
+      dVector3* v = triangle.corners;
+      dGeomTriMeshGetTriangle(geom, t, &v[0], &v[1], &v[2]);
+      for (int k = 0; k < 3; ++k) {
+        triangle.box[2 * k] = std::min({v[0][k], v[1][k], v[2][k]});
+        triangle.box[2 * k + 1] = std::max({v[0][k], v[1][k], v[2][k]});
+      }
+      index.triangles.push_back(triangle);
+    }
+  }
 }
 
 namespace {

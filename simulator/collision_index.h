@@ -26,6 +26,15 @@ struct CollisionIndex {
   std::vector<int> cellstart;  // ranks of cell c: cellranks[cellstart[c] .. cellstart[c + 1])
   std::vector<int> cellranks;
 
+  // Every triangle of the mesh geoms among them (the terrain): its geom's rank, its corners and
+  // its box (minx, maxx, miny, maxy, minz, maxz), read once from ODE for the swept path's test.
+  struct MeshTriangle {
+    int rank;
+    dVector3 corners[3];
+    dReal box[6];
+  };
+  std::vector<MeshTriangle> triangles;
+
   // Scratch for one query, kept to spare an allocation per ray.
   std::vector<uint32_t> seen;  // per rank: the query that last took it
   uint32_t query = 0;

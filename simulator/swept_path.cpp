@@ -114,21 +114,11 @@ double SegmentTriangleDistance(const double* p, const double* q, const double* a
                    SegmentDistance(p, q, b, c), SegmentDistance(p, q, c, a)});
 }
 
-bool BoxesMeet(const dReal* box, const double* lo, const double* hi) {
-  return !(lo[0] > box[1] || hi[0] < box[0] || lo[1] > box[3] || hi[1] < box[2] || lo[2] > box[5] || hi[2] < box[4]);
-}
-
-bool MeshTouchesPath(dGeomID mesh, const double* from, const double* to, const dReal* box) {
-  const int count = dGeomTriMeshGetTriangleCount(mesh);
-  for (int t = 0; t < count; ++t) {
-    dVector3 v[3];
-    dGeomTriMeshGetTriangle(mesh, t, &v[0], &v[1], &v[2]);
-    double lo[3], hi[3];
-    for (int k = 0; k < 3; ++k) {
-      lo[k] = std::min({v[0][k], v[1][k], v[2][k]});
-      hi[k] = std::max({v[0][k], v[1][k], v[2][k]});
-    }
-    if (BoxesMeet(box, lo, hi) && SegmentTriangleDistance(from, to, v[0], v[1], v[2]) < kSphereRadius) return true;
+bool MeshTouchesPath(const CollisionIndex& index, int rank, const double* from, const double* to, const dReal* box) {
+  for (const CollisionIndex::MeshTriangle& triangle : index.triangles) {
+    if (triangle.rank != rank || !BoxesOverlap(box, triangle.box)) continue;
+    const dVector3* v = triangle.corners;
+    if (SegmentTriangleDistance(from, to, v[0], v[1], v[2]) < kSphereRadius) return true;
   }
   return false;
 }
@@ -178,7 +168,7 @@ bool PathTouchesWorld(CollisionIndex* index, dSpaceID space, const double* from,
     dGeomID geom = index->geoms[rank];
     bool touches = false;
     switch (dGeomGetClass(geom)) {
-      case dTriMeshClass: touches = MeshTouchesPath(geom, from, to, box); break;
+      case dTriMeshClass: touches = MeshTouchesPath(*index, rank, from, to, box); break;
       case dCCylinderClass: touches = CapsuleTouchesPath(geom, from, to); break;
       default: touches = ShapeTouchesPath(geom, from, to); break;
     }

@@ -177,8 +177,8 @@ void BM_SweptPath(benchmark::State& state) {
   double touches = 0;
   if (sim.collisionindex.geoms.empty()) BuildCollisionIndex(&sim.collisionindex, sim.space);
   for (auto _ : state) {
-    const Pose& from = flight[next % flight.size()];
-    const Pose& to = flight[(next + 1) % flight.size()];
+    const Pose& from = flight[next % (flight.size() - 1)];
+    const Pose& to = flight[next % (flight.size() - 1) + 1];
     ++next;
     touches += PathTouchesWorld(&sim.collisionindex, sim.space, from.pos, to.pos) ? 1 : 0;
   }
