@@ -171,8 +171,10 @@ void BM_Log(benchmark::State& state) {
   }
 }
 
-// The test of the path swept between two logged poses, which only the collision flag sees.
-void BM_SweptPath(benchmark::State& state) {
+// The test of the path swept between two logged poses, which only the collision flag sees: along
+// the flight (above the ground's highest point, among trees and rocks), and the same moves 1 unit
+// lower, where the ground's triangles are candidates and some moves touch.
+void SweptPath(benchmark::State& state, double drop) {
   size_t next = 0;
   double touches = 0;
   if (sim.collisionindex.geoms.empty()) BuildCollisionIndex(&sim.collisionindex, sim.space);
@@ -180,11 +182,15 @@ void BM_SweptPath(benchmark::State& state) {
     const Pose& from = flight[next % (flight.size() - 1)];
     const Pose& to = flight[next % (flight.size() - 1) + 1];
     ++next;
-    touches += PathTouchesWorld(&sim.collisionindex, sim.space, from.pos, to.pos) ? 1 : 0;
+    const double a[3] = {from.pos[0], from.pos[1], from.pos[2] - drop};
+    const double b[3] = {to.pos[0], to.pos[1], to.pos[2] - drop};
+    touches += PathTouchesWorld(&sim.collisionindex, sim.space, a, b) ? 1 : 0;
   }
-  // Share of the flight's moves that the test refuses: none, as the flight was flown with it.
+  // Share of the moves refused: none along the flight, as it was flown with this test.
   state.counters["refused"] = benchmark::Counter(touches, benchmark::Counter::kAvgIterations);
 }
+void BM_SweptPath(benchmark::State& state) { SweptPath(state, 0); }
+void BM_SweptPathLow(benchmark::State& state) { SweptPath(state, 1); }
 
 void Step(benchmark::State& state, bool literal) {
   size_t next = 0;
@@ -207,6 +213,7 @@ BENCHMARK(BM_PassIndexed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RayTestsOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Log)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SweptPath)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SweptPathLow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepIndexed)->Unit(benchmark::kMillisecond);
 
