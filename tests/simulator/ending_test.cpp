@@ -70,6 +70,12 @@ pid_t StartZorvik(const fs::path& dir, const std::vector<std::string>& args, con
     const rlimit limit = {launch.fsizelimit, launch.fsizelimit};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
+  // As a shell starts a job in the foreground: the stop signals at their defaults, none blocked,
+  // even when the tests run with SIGINT and SIGQUIT ignored (as in a background job).
+  for (int stop : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) signal(stop, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
   // Descriptors of the test process other than 0-2 stay out of the child.
   for (int fd = 3; fd < 256; ++fd) close(fd);
   execv(argv[0], argv.data());
