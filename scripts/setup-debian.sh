@@ -14,9 +14,25 @@ packages=(
   nlohmann-json3-dev                   # the export tool reads run.json
   openssh-server openssh-client        # a local ssh login for the batch runner's remote-host route
 )
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+# Node.js and npm come with these machines; Debian's own are taken only where there are none
+# (Debian's npm conflicts with a Node.js installed from elsewhere).
+if ! command -v node > /dev/null || ! command -v npm > /dev/null; then missing+=(nodejs npm); fi
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup: all packages present"
+else
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update
+  $sudo apt-get install -y "${missing[@]}"
+fi
+
 # The export tests' independent LAS reader, from the npm registry at the version the lock file
-# pins (node and npm come with the machine, not from Debian). Done before the package check, which
-# ends the script early when every Debian package is present.
+# pins.
 export_readers="$(cd "$(dirname "$0")/.." && pwd)/tests/export"
 wanted="$(node -p "require('$export_readers/package.json').dependencies.copc")"
 installed="$(node -p "require('$export_readers/node_modules/copc/package.json').version" 2>/dev/null || true)"
@@ -25,17 +41,3 @@ if [ "$installed" = "$wanted" ]; then
 else
   npm ci --prefix "$export_readers" --no-audit --no-fund
 fi
-
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -eq 0 ]; then
-  echo "setup: all packages present"
-  exit 0
-fi
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update
-$sudo apt-get install -y "${missing[@]}"
