@@ -19,6 +19,7 @@
 
 #include "tests/batch/shell_command.h"
 #include "tests/batch/temporary_folder.h"
+#include "tests/support/file_text.h"
 
 namespace fs = std::filesystem;
 using std::chrono::seconds;
@@ -27,13 +28,6 @@ namespace {
 
 const fs::path kSource = ZORVIK_SOURCE_DIR;
 const fs::path kBuild = ZORVIK_BUILD_DIR;
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 std::vector<std::string> Lines(const fs::path& file) {
   std::ifstream in(file);

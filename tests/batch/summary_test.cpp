@@ -14,17 +14,11 @@
 #include "batch/job_log.h"
 #include "tests/batch/shell_command.h"
 #include "tests/batch/temporary_folder.h"
+#include "tests/support/file_text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 void WriteRow(const fs::path& folder, const std::string& statuses, int steps, const std::vector<int>& categories) {
   fs::create_directories(folder / "data");

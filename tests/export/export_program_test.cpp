@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/file_text.h"
 
 namespace fs = std::filesystem;
 
@@ -24,13 +25,6 @@ namespace {
 const char* kTimeout = "/usr/bin/timeout";
 const char* kSeconds = "120";
 const char* kFlight = "0:/,3:v,5:/,15:,,20:/,40:m,45:/";
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 void WriteAll(const fs::path& file, const std::string& text) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);

@@ -16,6 +16,7 @@
 #include "simulator/helicopter.h"
 #include "simulator/sim_state.h"
 #include "simulator/simulation.h"
+#include "tests/support/file_text.h"
 #include "tests/support/flight_fixture.h"
 #include "world/trees_and_rocks.h"
 
@@ -109,13 +110,6 @@ TEST_F(CollisionPassTest, IndexedPassMatchesThePlainPassAtEveryStep) {
   EXPECT_GT(collisions, 0);
   EXPECT_GT(canopyHits, 0);
   for (int kind : {0, 4, 8, 16, 32}) EXPECT_GT(kinds[kind], 0) << "no return of kind " << kind;
-}
-
-std::string ReadAll(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
 }
 
 TEST_F(CollisionPassTest, BothPassesWriteByteIdenticalLogsAndConsole) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/file_text.h"
 #include "tests/support/world_fixture.h"
 
 namespace fs = std::filesystem;
@@ -21,13 +22,6 @@ namespace {
 // Backward low over the ground between trees and rocks, with turns: nearly every step is logged.
 const char* kFlight = "0:/,3:v,5:/,15:,,20:/,40:m,45:/";
 const char* kOutputs[] = {"terrain.txt", "trees.txt", "rocks.txt", "data/movements.txt", "data/lasercasts.txt"};
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 std::vector<std::string> Lines(const fs::path& file) {
   std::ifstream in(file);

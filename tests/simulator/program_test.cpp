@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/file_text.h"
 #include "tests/support/world_fixture.h"
 #include "world/trees_and_rocks.h"
 #include "world/world.h"
@@ -23,13 +24,6 @@ namespace {
 
 // Backward low over the ground between trees and rocks, with turns: nearly every step is logged.
 const char* kFlight = "0:/,3:v,5:/,15:,,20:/,40:m,45:/";
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 std::vector<std::vector<double>> ReadTable(const fs::path& file) {
   std::ifstream in(file);

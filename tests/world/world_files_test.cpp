@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/file_text.h"
 #include "tests/support/world_fixture.h"
 #include "world/geom_ids.h"
 #include "world/world.h"
@@ -26,13 +27,6 @@ std::vector<std::string> ReadLines(const fs::path& file) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
 }
 
 using WorldFilesTest = WorldTest;
