@@ -11,8 +11,6 @@
 // The world's and the fan's own numbers (grid, counts, categories, fan size, ray length, pi) come
 // from the world and scanner layers; these follow from them.
 
-// Scan lines per logged step, azimuth index outer.
-constexpr int kRaysPerStep = kAzimuthCount * kElevationCount;  // 2592
 // What a ray that hit nothing logs as its category and identifier.
 constexpr int kMissCategory = 0;
 // The terrain is the first geom a world registers.

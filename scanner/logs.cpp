@@ -177,7 +177,7 @@ bool LogStep(Logs* logs, const Movement& movement, const LaserFan& fan, const Wo
   *end++ = '\n';
 
   std::vector<char>& block = logs->block;
-  block.resize(kAzimuthCount * kElevationCount * kMaxScanLine);
+  block.resize(kRaysPerStep * kMaxScanLine);
   char time[16];
   char* timeEnd = AppendInt(time, movement.time);
   *timeEnd++ = '\t';

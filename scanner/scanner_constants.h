@@ -8,6 +8,8 @@
 constexpr int kAzimuthCount = 72;
 // 36 x 5 degrees go from straight down to 85 degrees up: the fan never looks straight up.
 constexpr int kElevationCount = 36;
+// Rays of one step, and so scan lines of one logged step: 2592.
+constexpr int kRaysPerStep = kAzimuthCount * kElevationCount;
 // Long enough to reach the ground from the usual flying heights, short enough to keep a step's
 // ray tests local.
 constexpr double kRayLength = 16.0;
