@@ -96,9 +96,9 @@ void DrawTopWorld(Canvas* canvas, const Run& run, const std::vector<TreeShape>* 
   }
   for (std::size_t t = 0; t < run.trees.size(); ++t) {
     const TreeLine& tree = run.trees[t];
-    const double radius = shapes ? (*shapes)[t].canopywidth / 2 : kTypicalCanopyRadius;
+    const double radius = shapes ? (*shapes)[t].canopy_width / 2 : kTypicalCanopyRadius;
     FillDisc(canvas, ToPixelX(tree.x), ToPixelY(tree.y), radius * kPixelsPerUnit, kTree, 0.9);
-    FillDisc(canvas, ToPixelX(tree.x), ToPixelY(tree.y), std::max(1.0, tree.trunkwidth / 2 * kPixelsPerUnit),
+    FillDisc(canvas, ToPixelX(tree.x), ToPixelY(tree.y), std::max(1.0, tree.trunk_width / 2 * kPixelsPerUnit),
              {70, 45, 25});
   }
 }

@@ -24,7 +24,7 @@ struct TerrainVertex {
 // A line of trees.txt: the vertex the tree stands on, the trunk's diameter and identifier.
 struct TreeLine {
   double x, y, z;
-  double trunkwidth;
+  double trunk_width;
   int32_t id;
 };
 

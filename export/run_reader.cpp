@@ -84,7 +84,7 @@ void ReadWorld(const std::filesystem::path& run_dir, Run* run, IdentifierKinds* 
                   FieldReader r = StartFields(file, number, line, kTreeFields, 5, ' ');
                   TreeLine t{ReadReal(&r), ReadReal(&r), ReadReal(&r), ReadReal(&r), ReadInt(&r)};
                   EndFields(r);
-                  if (!(t.trunkwidth > 0)) FailField(r, 4, "a trunk needs a positive diameter");
+                  if (!(t.trunk_width > 0)) FailField(r, 4, "a trunk needs a positive diameter");
                   Claim(kinds, r, 5, t.id, static_cast<uint8_t>(kTrunkBits));
                   // A tree's canopy is the geom made right after its trunk.
                   Claim(kinds, r, 5, t.id + 1, static_cast<uint8_t>(kCanopyBits));

@@ -5,17 +5,17 @@
 #include "export/export_constants.h"
 
 Capsule TrunkCapsule(const TreeLine& tree, const TreeShape& shape) {
-  return Capsule{{tree.x, tree.y, tree.z + shape.trunkheight / 2 - 1},
+  return Capsule{{tree.x, tree.y, tree.z + shape.trunk_height / 2 - 1},
                  {0, 0, 1},
-                 tree.trunkwidth / 2,
-                 shape.trunkheight - tree.trunkwidth + 1};
+                 tree.trunk_width / 2,
+                 shape.trunk_height - tree.trunk_width + 1};
 }
 
 Capsule CanopyCapsule(const TreeLine& tree, const TreeShape& shape) {
-  return Capsule{{tree.x, tree.y, tree.z + shape.trunkheight - tree.trunkwidth},
+  return Capsule{{tree.x, tree.y, tree.z + shape.trunk_height - tree.trunk_width},
                  {0, 0, 1},
-                 shape.canopywidth / 2,
-                 shape.canopyheight - shape.canopywidth};
+                 shape.canopy_width / 2,
+                 shape.canopy_height - shape.canopy_width};
 }
 
 Capsule RockCapsule(const RockLine& rock) {

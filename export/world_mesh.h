@@ -24,9 +24,9 @@ struct WorldMesh {
 
 // What no world file holds: a tree's trunk height and its canopy's size, from the rebuilt world.
 struct TreeShape {
-  double trunkheight;   // the trunk reaches from 1.5 below its vertex to trunkheight - 0.5 above it
-  double canopywidth;   // canopy diameter
-  double canopyheight;  // canopy extent from tip to tip
+  double trunk_height;   // the trunk reaches from 1.5 below its vertex to trunk_height - 0.5 above it
+  double canopy_width;   // canopy diameter
+  double canopy_height;  // canopy extent from tip to tip
 };
 
 // A capsule: the points within `radius` of the segment of length `length` centred on `centre`

@@ -56,7 +56,7 @@ std::vector<TreeShape> RebuildTreeShapes(const Run& run) {
                 static_cast<int>(run.rocks.size()));
   for (int i = 0; i < kGridSize; ++i)
     for (int j = 0; j < kGridSize; ++j)
-      Check("terrain.txt", static_cast<std::size_t>(kGridSize * i + j + 1), "height", w.TerrainGrid[i][j][2],
+      Check("terrain.txt", static_cast<std::size_t>(kGridSize * i + j + 1), "height", w.terrain_grid[i][j][2],
             run.terrain[static_cast<std::size_t>(kGridSize * i + j)].z, run.info);
   std::vector<TreeShape> shapes;
   for (std::size_t t = 0; t < run.trees.size(); ++t) {
@@ -65,10 +65,10 @@ std::vector<TreeShape> RebuildTreeShapes(const Run& run) {
     Check("trees.txt", t + 1, "x", tree.pos[0], line.x, run.info);
     Check("trees.txt", t + 1, "y", tree.pos[1], line.y, run.info);
     Check("trees.txt", t + 1, "z", tree.pos[2], line.z, run.info);
-    Check("trees.txt", t + 1, "trunk diameter", tree.trunkwidth, line.trunkwidth, run.info);
+    Check("trees.txt", t + 1, "trunk diameter", tree.trunk_width, line.trunk_width, run.info);
     Check("trees.txt", t + 1, "trunk identifier", GeomId(w, tree.trunk), line.id, run.info);
     Check("trees.txt", t + 1, "trunk identifier + 1 (the canopy's)", GeomId(w, tree.canopy), line.id + 1, run.info);
-    shapes.push_back({tree.trunkheight, tree.canopywidth, tree.canopyheight});
+    shapes.push_back({tree.trunk_height, tree.canopy_width, tree.canopy_height});
   }
   for (std::size_t r = 0; r < run.rocks.size(); ++r) {
     const Rock& rock = w.rocks[r];

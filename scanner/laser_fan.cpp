@@ -9,16 +9,16 @@
 // A ray's record is in use exactly while the ray exists, so the fan's fixed records spare 2592
 // allocations a step.
 void CreateLaserRay(LaserFan* fan, dSpaceID space, const double* origin, double* direction, double azimuth,
-                    double elevation, int azimuthIndex, int elevationIndex) {
+                    double elevation, int azimuth_index, int elevation_index) {
   dGeomID ray = dCreateRay(space, kRayLength);
   dNormalize3(direction);
   dGeomRaySet(ray, origin[0], origin[1], origin[2], direction[0], direction[1], direction[2]);
-  LaserRay* record = &fan->records[azimuthIndex][elevationIndex];
+  LaserRay* record = &fan->records[azimuth_index][elevation_index];
   *record = LaserRay{ray, azimuth, elevation, kRayLength, 0, nullptr};
   dGeomSetData(ray, record);
   dGeomSetCategoryBits(ray, kRayBits);
   dGeomSetCollideBits(ray, kProbeCollideBits);
-  fan->rays[azimuthIndex][elevationIndex] = ray;
+  fan->rays[azimuth_index][elevation_index] = ray;
 }
 
 void CastLaserFan(LaserFan* fan, dSpaceID space, const double* origin, const double* pose) {

@@ -16,7 +16,7 @@ struct LaserRay {
   double elevation;   // radians above the helicopter's horizontal plane
   double range;       // distance to the accepted hit; the ray's length 16 when nothing was hit
   int32_t category;   // category bits of the geom hit (4, 8, 16, 32), 0 when nothing was hit
-  dGeomID hitgeom;    // the geom hit, null when nothing was hit
+  dGeomID hit_geom;    // the geom hit, null when nothing was hit
 };
 
 // One step's fan. records[i][j] is the user data of rays[i][j]: after the collision pass it
@@ -29,8 +29,8 @@ struct LaserFan {
 
 // Casts the fan into `space` from origin, turned by the rotation block of pose.
 void CastLaserFan(LaserFan* fan, dSpaceID space, const double* origin, const double* pose);
-// One ray along direction (normalised in place), stored in fan->rays[azimuthIndex][elevationIndex].
+// One ray along direction (normalised in place), stored in fan->rays[azimuth_index][elevation_index].
 void CreateLaserRay(LaserFan* fan, dSpaceID space, const double* origin, double* direction, double azimuth,
-                    double elevation, int azimuthIndex, int elevationIndex);
+                    double elevation, int azimuth_index, int elevation_index);
 // Destroys every ray of the step and clears its record; fan->rays holds only nulls afterwards.
 void DestroyLaserRays(LaserFan* fan);

@@ -136,23 +136,23 @@ bool Close(int& fd, const char* name) {
 
 bool OpenLogs(Logs* logs) {
   *logs = Logs{};
-  logs->movementsfd = OpenForAppend(kMovementsName);
-  if (logs->movementsfd >= 0 && !LockFolder(logs->movementsfd)) Close(logs->movementsfd, kMovementsName);
-  if (logs->movementsfd >= 0) logs->lasercastsfd = OpenForAppend(kLasercastsName);
-  if (logs->lasercastsfd < 0) {
-    Close(logs->movementsfd, kMovementsName);
+  logs->movements_fd = OpenForAppend(kMovementsName);
+  if (logs->movements_fd >= 0 && !LockFolder(logs->movements_fd)) Close(logs->movements_fd, kMovementsName);
+  if (logs->movements_fd >= 0) logs->lasercasts_fd = OpenForAppend(kLasercastsName);
+  if (logs->lasercasts_fd < 0) {
+    Close(logs->movements_fd, kMovementsName);
     return false;
   }
-  logs->movementslength = lseek(logs->movementsfd, 0, SEEK_END);
-  logs->lasercastslength = lseek(logs->lasercastsfd, 0, SEEK_END);
+  logs->movements_length = lseek(logs->movements_fd, 0, SEEK_END);
+  logs->lasercasts_length = lseek(logs->lasercasts_fd, 0, SEEK_END);
   return true;
 }
 
 bool EmptyLogs(Logs* logs) {
-  const bool movements = Empty(logs->movementsfd, kMovementsName);
-  const bool lasercasts = Empty(logs->lasercastsfd, kLasercastsName);
-  if (movements) logs->movementslength = 0;
-  if (lasercasts) logs->lasercastslength = 0;
+  const bool movements = Empty(logs->movements_fd, kMovementsName);
+  const bool lasercasts = Empty(logs->lasercasts_fd, kLasercastsName);
+  if (movements) logs->movements_length = 0;
+  if (lasercasts) logs->lasercasts_length = 0;
   // Old steps left in front of new ones would make logs of two runs: nothing more is written.
   if (!movements || !lasercasts) logs->failed = true;
   return movements && lasercasts;
@@ -179,56 +179,56 @@ bool LogStep(Logs* logs, const Movement& movement, const LaserFan& fan, const Wo
   std::vector<char>& block = logs->block;
   block.resize(kRaysPerStep * kMaxScanLine);
   char time[16];
-  char* timeEnd = AppendInt(time, movement.time);
-  *timeEnd++ = '\t';
+  char* time_end = AppendInt(time, movement.time);
+  *time_end++ = '\t';
   // Neighbouring rays mostly hit the same geom: remember the last identifier looked up.
-  dGeomID lastgeom = nullptr;
-  int lastid = 0;
+  dGeomID last_geom = nullptr;
+  int last_id = 0;
   char* out = block.data();
   for (int i = 0; i < kAzimuthCount; ++i) {
     for (int j = 0; j < kElevationCount; ++j) {
       const LaserRay* record = &fan.records[i][j];
-      if (record->hitgeom != lastgeom) {
-        lastgeom = record->hitgeom;
-        lastid = GeomId(world, lastgeom);
+      if (record->hit_geom != last_geom) {
+        last_geom = record->hit_geom;
+        last_id = GeomId(world, last_geom);
       }
-      std::memcpy(out, time, timeEnd - time);
-      out += timeEnd - time;
-      out = AppendCachedFixed6(out, logs->azimuthtexts[i], record->azimuth);
+      std::memcpy(out, time, time_end - time);
+      out += time_end - time;
+      out = AppendCachedFixed6(out, logs->azimuth_texts[i], record->azimuth);
       *out++ = '\t';
-      out = AppendCachedFixed6(out, logs->elevationtexts[j], record->elevation);
+      out = AppendCachedFixed6(out, logs->elevation_texts[j], record->elevation);
       *out++ = '\t';
       out = AppendFixed6(out, record->range);
       *out++ = '\t';
       out = AppendInt(out, record->category);
       *out++ = '\t';
-      out = AppendInt(out, lastid);
+      out = AppendInt(out, last_id);
       *out++ = '\n';
     }
   }
 
-  const size_t lineSize = static_cast<size_t>(end - line);
-  const size_t blockSize = static_cast<size_t>(out - block.data());
-  const char* failedName = kMovementsName;
-  int error = WriteAll(logs->movementsfd, line, lineSize);
+  const size_t line_size = static_cast<size_t>(end - line);
+  const size_t block_size = static_cast<size_t>(out - block.data());
+  const char* failed_name = kMovementsName;
+  int error = WriteAll(logs->movements_fd, line, line_size);
   if (error == 0) {
-    failedName = kLasercastsName;
-    error = WriteAll(logs->lasercastsfd, block.data(), blockSize);
+    failed_name = kLasercastsName;
+    error = WriteAll(logs->lasercasts_fd, block.data(), block_size);
   }
   if (error == 0) {
-    logs->movementslength += static_cast<off_t>(lineSize);
-    logs->lasercastslength += static_cast<off_t>(blockSize);
+    logs->movements_length += static_cast<off_t>(line_size);
+    logs->lasercasts_length += static_cast<off_t>(block_size);
     return true;
   }
-  std::fprintf(stderr, "cannot write log %s: %s\n", failedName, std::strerror(error));
-  CutBack(logs->movementsfd, logs->movementslength, kMovementsName);
-  CutBack(logs->lasercastsfd, logs->lasercastslength, kLasercastsName);
+  std::fprintf(stderr, "cannot write log %s: %s\n", failed_name, std::strerror(error));
+  CutBack(logs->movements_fd, logs->movements_length, kMovementsName);
+  CutBack(logs->lasercasts_fd, logs->lasercasts_length, kLasercastsName);
   logs->failed = true;
   return false;
 }
 
 bool CloseLogs(Logs* logs) {
-  const bool movements = Close(logs->movementsfd, kMovementsName);
-  const bool lasercasts = Close(logs->lasercastsfd, kLasercastsName);
+  const bool movements = Close(logs->movements_fd, kMovementsName);
+  const bool lasercasts = Close(logs->lasercasts_fd, kLasercastsName);
   return movements && lasercasts && !logs->failed;
 }

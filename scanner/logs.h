@@ -1,8 +1,8 @@
 // The movement log "data/movements.txt" (one line per logged step) and the scan log
 // "data/lasercasts.txt" (2592 lines per logged step), tied together by the step counter time.
 //
-// movements.txt: time, the mode's commanded forward, left, up and heading change, helipos x, y, z
-//                and helitheta, tab-separated.
+// movements.txt: time, the mode's commanded forward, left, up and heading change, position x, y, z
+//                and heading, tab-separated.
 // lasercasts.txt: time, azimuth, elevation, range, category bits and geom identifier of the hit,
 //                 tab-separated, azimuth index outer, elevation index inner.
 //
@@ -31,18 +31,18 @@ struct NumberText {
 struct Logs {
   // Open from OpenLogs to CloseLogs; -1 while closed. The movement log's descriptor holds the
   // lock that keeps a second run out of the same folder.
-  int movementsfd = -1;
-  int lasercastsfd = -1;
+  int movements_fd = -1;
+  int lasercasts_fd = -1;
   // Both files' lengths after the last whole step: what a failed write cuts them back to.
-  off_t movementslength = 0;
-  off_t lasercastslength = 0;
+  off_t movements_length = 0;
+  off_t lasercasts_length = 0;
   // Set by the first failed write; nothing is written after it.
   bool failed = false;
   // A step's scan block, formatted whole and written at once; kept to spare an allocation a step.
   std::vector<char> block;
   // The fan's angles are the same in every step, so their text is made once and reused.
-  NumberText azimuthtexts[kAzimuthCount];
-  NumberText elevationtexts[kElevationCount];
+  NumberText azimuth_texts[kAzimuthCount];
+  NumberText elevation_texts[kElevationCount];
 };
 
 // One line of the movement log.

@@ -58,10 +58,10 @@ void AddScanNoise(ScanNoise* noise, LaserFan* fan) {
       if (noise->dropout > 0 && NextUniform(noise) < noise->dropout) {
         record.range = kRayLength;
         record.category = 0;
-        record.hitgeom = nullptr;
+        record.hit_geom = nullptr;
         continue;
       }
-      if (noise->sigma > 0 && record.hitgeom != nullptr)
+      if (noise->sigma > 0 && record.hit_geom != nullptr)
         record.range = std::clamp(record.range + noise->sigma * NextGaussian(noise), 0.0, kRayLength);
     }
   }

@@ -10,11 +10,11 @@
 #include "world/world_files.h"
 
 void BuildWorld(SimState* state) {
-  const RunOptions& options = state->runoptions;
+  const RunOptions& options = state->run_options;
   if (options.seed) std::srand(*options.seed);
   GenerateWorld(&state->world, state->space, options.trees, options.rocks);
   PrintWorldReport(&state->console, state->world);
-  double* start = state->helicopter.helipos;
+  double* start = state->helicopter.position;
   const double clear = LowestClearHeight(state->world, start[0], start[1]);
   if (clear != start[2]) {
     std::fprintf(stderr, "zorvik: the helicopter at (%g, %g, %g) would touch the world; it starts at height %g\n",
@@ -22,8 +22,8 @@ void BuildWorld(SimState* state) {
     start[2] = clear;
   }
   CreateHeliGeom(&state->helicopter, &state->world);
-  if (!WriteWorldFiles(state->world)) state->worldfilesfailed = true;
-  if (!WriteRunRecord(options, start)) state->runrecordfailed = true;
+  if (!WriteWorldFiles(state->world)) state->world_files_failed = true;
+  if (!WriteRunRecord(options, start)) state->run_record_failed = true;
   // The noise's own generator, never rand: the world's draws stay as they were.
-  SeedScanNoise(&state->noise, options.seed.value_or(1), options.rangenoise, options.dropout);
+  SeedScanNoise(&state->noise, options.seed.value_or(1), options.range_noise, options.dropout);
 }

@@ -12,8 +12,8 @@ struct ChaseView {
   Vector3 position;
 };
 
-// The view behind the pose of T (the helicopter's transform) with heading helitheta.
-ChaseView ChaseCameraView(const double* T, double helitheta);
-// Places the window's viewpoint behind the pose of T: writes state->camerapos and the heading of
-// state->camerahpr and hands them to the window. Returns the view for the console's camera lines.
+// The view behind the pose of T (the helicopter's transform) turned to `heading`.
+ChaseView ChaseCameraView(const double* T, double heading);
+// Places the window's viewpoint behind the pose of T: writes state->camera_position and the heading of
+// state->camera_hpr and hands them to the window. Returns the view for the console's camera lines.
 ChaseView UpdateCamera(SimState* state, const double* T);

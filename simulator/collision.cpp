@@ -7,9 +7,9 @@
 #include "world/world_constants.h"
 
 void ClearCollisionOutcome(CollisionOutcome* outcome) {
-  outcome->helicoptertouches = false;
+  outcome->helicopter_touches = false;
   outcome->contacts.clear();
-  outcome->canopieshit.clear();
+  outcome->canopies_hit.clear();
 }
 
 void NearCallback(void* data, dGeomID o1, dGeomID o2) {
@@ -17,16 +17,16 @@ void NearCallback(void* data, dGeomID o1, dGeomID o2) {
   dContact contacts[kMaxContacts];
   const int n = dCollide(o1, o2, kMaxContacts, &contacts[0].geom, sizeof(dContact));
   if (n == 0) return;
-  const bool rayFirst = dGeomGetClass(o1) == dRayClass;
-  if (!rayFirst && dGeomGetClass(o2) != dRayClass) {
+  const bool ray_first = dGeomGetClass(o1) == dRayClass;
+  if (!ray_first && dGeomGetClass(o2) != dRayClass) {
     // Only the helicopter's sphere meets the world otherwise.
     if (dGeomGetCategoryBits(o1) == kHelicopterBits || dGeomGetCategoryBits(o2) == kHelicopterBits)
-      outcome->helicoptertouches = true;
+      outcome->helicopter_touches = true;
     return;
   }
 
-  const dGeomID other = rayFirst ? o2 : o1;
-  auto* record = static_cast<LaserRay*>(dGeomGetData(rayFirst ? o1 : o2));
+  const dGeomID other = ray_first ? o2 : o1;
+  auto* record = static_cast<LaserRay*>(dGeomGetData(ray_first ? o1 : o2));
   for (int i = 0; i < n; ++i) {
     const dContactGeom& contact = contacts[i].geom;
     outcome->contacts.push_back({contact.pos[0], contact.pos[1], contact.pos[2]});
@@ -34,16 +34,16 @@ void NearCallback(void* data, dGeomID o1, dGeomID o2) {
     // must not hide a nearer one that comes after it.
     if (record->range < contact.depth) continue;
     record->category = static_cast<int32_t>(dGeomGetCategoryBits(other));
-    record->hitgeom = other;
+    record->hit_geom = other;
     if (record->category == static_cast<int32_t>(kCanopyBits))
-      outcome->canopieshit.push_back(static_cast<Tree*>(dGeomGetData(other)));
+      outcome->canopies_hit.push_back(static_cast<Tree*>(dGeomGetData(other)));
     record->range = contact.depth;
   }
 }
 
 void CollideAllPairs(dSpaceID space, void* data, dNearCallback* callback) { dSpaceCollide(space, data, callback); }
 
-void CollideThroughIndex(CollisionIndex* index, dSpaceID space, const LaserFan& fan, dGeomID heligeom, void* data,
+void CollideThroughIndex(CollisionIndex* index, dSpaceID space, const LaserFan& fan, dGeomID sphere, void* data,
                          dNearCallback* callback) {
   if (index->geoms.empty()) BuildCollisionIndex(index, space);
   dReal box[6];
@@ -56,22 +56,22 @@ void CollideThroughIndex(CollisionIndex* index, dSpaceID space, const LaserFan& 
       for (int rank : index->candidates) callback(data, ray, index->geoms[rank]);
     }
   }
-  if (heligeom == nullptr) return;
-  dGeomGetAABB(heligeom, box);
+  if (sphere == nullptr) return;
+  dGeomGetAABB(sphere, box);
   for (size_t rank = 0; rank < index->geoms.size(); ++rank)
-    if (BoxesOverlap(box, index->bounds[rank].data())) callback(data, heligeom, index->geoms[rank]);
+    if (BoxesOverlap(box, index->bounds[rank].data())) callback(data, sphere, index->geoms[rank]);
 }
 
 void RunCollisionPass(SimState* state) {
-  ClearCollisionOutcome(&state->lastpass);
-  if (state->literalcollisionpass) {
-    CollideAllPairs(state->space, &state->lastpass, NearCallback);
+  ClearCollisionOutcome(&state->last_pass);
+  if (state->literal_collision_pass) {
+    CollideAllPairs(state->space, &state->last_pass, NearCallback);
   } else {
-    CollideThroughIndex(&state->collisionindex, state->space, state->fan, state->helicopter.heligeom,
-                        &state->lastpass, NearCallback);
+    CollideThroughIndex(&state->collision_index, state->space, state->fan, state->helicopter.sphere,
+                        &state->last_pass, NearCallback);
   }
 }
 
 void MarkHitCanopies(const CollisionOutcome& outcome) {
-  for (Tree* tree : outcome.canopieshit) tree->canopyhit = true;
+  for (Tree* tree : outcome.canopies_hit) tree->canopy_hit = true;
 }

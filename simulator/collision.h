@@ -15,9 +15,9 @@ struct Tree;
 
 // What one pass saw. The rays' returns are in their LaserRay records.
 struct CollisionOutcome {
-  bool helicoptertouches = false;              // the sphere touches the terrain, a tree or a rock
+  bool helicopter_touches = false;              // the sphere touches the terrain, a tree or a rock
   std::vector<std::array<dReal, 3>> contacts;  // every laser contact examined, in order: the markers
-  std::vector<Tree*> canopieshit;              // the tree of each accepted canopy return, in order
+  std::vector<Tree*> canopies_hit;              // the tree of each accepted canopy return, in order
 };
 
 // Empties the outcome for the next pass, keeping its memory.
@@ -29,8 +29,8 @@ void ClearCollisionOutcome(CollisionOutcome* outcome);
 // helicopter it records the touch.
 void NearCallback(void* data, dGeomID o1, dGeomID o2);
 
-// The step's pass with NearCallback into state->lastpass (emptied first): through the collision
-// index, unless state->literalcollisionpass asks for the plain pass over every pair of the space.
+// The step's pass with NearCallback into state->last_pass (emptied first): through the collision
+// index, unless state->literal_collision_pass asks for the plain pass over every pair of the space.
 // Both give the same calls in the same order.
 void RunCollisionPass(SimState* state);
 // Marks the canopy of every tree that the pass hit; a mark stays for good.
@@ -41,5 +41,5 @@ void CollideAllPairs(dSpaceID space, void* data, dNearCallback* callback);
 // The pairs that the full pass over `space` would offer, the same calls in the same order: each
 // ray of the fan (newest first) with the world geoms whose boxes its box overlaps, then the
 // helicopter's sphere with the world geoms that its box overlaps. Builds the index on first use.
-void CollideThroughIndex(CollisionIndex* index, dSpaceID space, const LaserFan& fan, dGeomID heligeom, void* data,
+void CollideThroughIndex(CollisionIndex* index, dSpaceID space, const LaserFan& fan, dGeomID sphere, void* data,
                          dNearCallback* callback);

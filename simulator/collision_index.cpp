@@ -12,17 +12,17 @@ constexpr double kCellSize = 4.0;  // about one rock across: a 16-unit ray's box
 constexpr int kMaxCellsPerGeom = 64;
 
 // The cell holding coordinate v along one axis, clamped to the grid.
-int CellOf(double v, double origin, double inverseSize, int count) {
-  const double cell = (v - origin) * inverseSize;
+int CellOf(double v, double origin, double inverse_size, int count) {
+  const double cell = (v - origin) * inverse_size;
   if (!(cell >= 0)) return 0;  // also for a coordinate that is not a number
   return cell >= count - 1 ? count - 1 : static_cast<int>(cell);
 }
 
 // The range of cells covered by [lo, hi] along one axis, clamped to the grid.
 void CellRange(double lo, double hi, double origin, double size, int count, int& first, int& last) {
-  const double inverseSize = 1.0 / size;
-  first = CellOf(lo, origin, inverseSize, count);
-  last = CellOf(hi, origin, inverseSize, count);
+  const double inverse_size = 1.0 / size;
+  first = CellOf(lo, origin, inverse_size, count);
+  last = CellOf(hi, origin, inverse_size, count);
 }
 
 }  // namespace
@@ -31,14 +31,14 @@ bool BoxesOverlap(const dReal* a, const dReal* b) {
   return !(a[0] > b[1] || a[1] < b[0] || a[2] > b[3] || a[3] < b[2] || a[4] > b[5] || a[5] < b[4]);
 }
 
-void BuildCollisionIndex(CollisionIndex* indexRecord, dSpaceID space) {
-  *indexRecord = CollisionIndex{};
-  CollisionIndex& index = *indexRecord;
-  const unsigned worldBits = kTerrainBits | kTrunkBits | kCanopyBits | kRockBits;
+void BuildCollisionIndex(CollisionIndex* index_record, dSpaceID space) {
+  *index_record = CollisionIndex{};
+  CollisionIndex& index = *index_record;
+  const unsigned world_bits = kTerrainBits | kTrunkBits | kCanopyBits | kRockBits;
   const int count = dSpaceGetNumGeoms(space);
   for (int k = 0; k < count; ++k) {
     dGeomID geom = dSpaceGetGeom(space, k);
-    if ((dGeomGetCategoryBits(geom) & worldBits) == 0) continue;
+    if ((dGeomGetCategoryBits(geom) & world_bits) == 0) continue;
     std::array<dReal, 6> box;
     dGeomGetAABB(geom, box.data());
     index.geoms.push_back(geom);
@@ -49,12 +49,12 @@ void BuildCollisionIndex(CollisionIndex* indexRecord, dSpaceID space) {
   // The grid spans the small geoms only; a box that would cover too much of it is "large".
   double minx = 0, maxx = 0, miny = 0, maxy = 0;
   bool any = false;
-  std::vector<bool> isLarge(ranks, false);
+  std::vector<bool> is_large(ranks, false);
   for (int r = 0; r < ranks; ++r) {
     const auto& b = index.bounds[r];
     const double cells = std::ceil((b[1] - b[0]) / kCellSize + 1) * std::ceil((b[3] - b[2]) / kCellSize + 1);
     if (!std::isfinite(cells) || cells > kMaxCellsPerGeom) {
-      isLarge[r] = true;
+      is_large[r] = true;
       index.large.push_back(r);
       continue;
     }
@@ -66,13 +66,13 @@ void BuildCollisionIndex(CollisionIndex* indexRecord, dSpaceID space) {
   }
   index.x0 = minx;
   index.y0 = miny;
-  index.cellsize = kCellSize;
+  index.cell_size = kCellSize;
   index.columns = any ? static_cast<int>(std::floor((maxx - minx) / kCellSize)) + 1 : 1;
   index.rows = any ? static_cast<int>(std::floor((maxy - miny) / kCellSize)) + 1 : 1;
 
   std::vector<std::vector<int>> cells(static_cast<size_t>(index.columns) * index.rows);
   for (int r = 0; r < ranks; ++r) {
-    if (isLarge[r]) continue;
+    if (is_large[r]) continue;
     const auto& b = index.bounds[r];
     int cx0, cx1, cy0, cy1;
     CellRange(b[0], b[1], index.x0, kCellSize, index.columns, cx0, cx1);
@@ -80,18 +80,18 @@ void BuildCollisionIndex(CollisionIndex* indexRecord, dSpaceID space) {
     for (int cy = cy0; cy <= cy1; ++cy)
       for (int cx = cx0; cx <= cx1; ++cx) cells[static_cast<size_t>(cy) * index.columns + cx].push_back(r);
   }
-  index.cellstart.push_back(0);
+  index.cell_start.push_back(0);
   for (const auto& cell : cells) {
-    index.cellranks.insert(index.cellranks.end(), cell.begin(), cell.end());
-    index.cellstart.push_back(static_cast<int>(index.cellranks.size()));
+    index.cell_ranks.insert(index.cell_ranks.end(), cell.begin(), cell.end());
+    index.cell_start.push_back(static_cast<int>(index.cell_ranks.size()));
   }
   index.seen.assign(ranks, 0);
 
   for (int r = 0; r < ranks; ++r) {
     dGeomID geom = index.geoms[r];
     if (dGeomGetClass(geom) != dTriMeshClass) continue;
-    const int triangleCount = dGeomTriMeshGetTriangleCount(geom);
-    for (int t = 0; t < triangleCount; ++t) {
+    const int triangle_count = dGeomTriMeshGetTriangleCount(geom);
+    for (int t = 0; t < triangle_count; ++t) {
       CollisionIndex::MeshTriangle triangle;
       triangle.rank = r;
       dVector3* v = triangle.corners;
@@ -116,16 +116,16 @@ void StartQuery(CollisionIndex& index) {
 }
 
 bool BoxMeetsGrid(const CollisionIndex& index, const dReal* box) {
-  return box[1] >= index.x0 && box[0] <= index.x0 + index.columns * index.cellsize && box[3] >= index.y0 &&
-         box[2] <= index.y0 + index.rows * index.cellsize;
+  return box[1] >= index.x0 && box[0] <= index.x0 + index.columns * index.cell_size && box[3] >= index.y0 &&
+         box[2] <= index.y0 + index.rows * index.cell_size;
 }
 
 // Takes the ranks of cells cx0..cx1 of row cy whose boxes overlap `box`, each rank once.
 void TakeCells(CollisionIndex& index, const dReal* box, int cy, int cx0, int cx1) {
   for (int cx = cx0; cx <= cx1; ++cx) {
     const int cell = cy * index.columns + cx;
-    for (int k = index.cellstart[cell]; k < index.cellstart[cell + 1]; ++k) {
-      const int rank = index.cellranks[k];
+    for (int k = index.cell_start[cell]; k < index.cell_start[cell + 1]; ++k) {
+      const int rank = index.cell_ranks[k];
       if (index.seen[rank] == index.query) continue;
       index.seen[rank] = index.query;
       if (BoxesOverlap(box, index.bounds[rank].data())) index.candidates.push_back(rank);
@@ -141,13 +141,13 @@ void FinishQuery(CollisionIndex& index, const dReal* box) {
 
 }  // namespace
 
-void FindCandidates(CollisionIndex* indexRecord, const dReal* box) {
-  CollisionIndex& index = *indexRecord;
+void FindCandidates(CollisionIndex* index_record, const dReal* box) {
+  CollisionIndex& index = *index_record;
   StartQuery(index);
   if (BoxMeetsGrid(index, box)) {
     int cx0, cx1, cy0, cy1;
-    CellRange(box[0], box[1], index.x0, index.cellsize, index.columns, cx0, cx1);
-    CellRange(box[2], box[3], index.y0, index.cellsize, index.rows, cy0, cy1);
+    CellRange(box[0], box[1], index.x0, index.cell_size, index.columns, cx0, cx1);
+    CellRange(box[2], box[3], index.y0, index.cell_size, index.rows, cy0, cy1);
     for (int cy = cy0; cy <= cy1; ++cy) TakeCells(index, box, cy, cx0, cx1);
   }
   FinishQuery(index, box);

@@ -21,10 +21,10 @@ struct CollisionIndex {
 
   // A grid over the xy extent of the other world geoms; each cell lists the ranks whose box
   // overlaps it, packed cell after cell.
-  double x0 = 0, y0 = 0, cellsize = 1;
+  double x0 = 0, y0 = 0, cell_size = 1;
   int columns = 0, rows = 0;
-  std::vector<int> cellstart;  // ranks of cell c: cellranks[cellstart[c] .. cellstart[c + 1])
-  std::vector<int> cellranks;
+  std::vector<int> cell_start;  // ranks of cell c: cell_ranks[cell_start[c] .. cell_start[c + 1])
+  std::vector<int> cell_ranks;
 
   // Every triangle of the mesh geoms among them (the terrain): its geom's rank, its corners and
   // its box (minx, maxx, miny, maxy, minz, maxz), read once from ODE for the swept path's test.

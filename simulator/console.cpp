@@ -50,9 +50,9 @@ void AppendVector3(std::string* text, const double* v) {
   *text += piece;
 }
 
-void AppendCameraLines(std::string* text, const double* helipos, const ChaseView& view) {
+void AppendCameraLines(std::string* text, const double* position, const ChaseView& view) {
   *text += "helipos = ";
-  AppendVector3(text, helipos);
+  AppendVector3(text, position);
   AppendFormatted(text, "camerahpr[0] = %f\n", view.heading);
   *text += "camerapos = ";
   AppendVector3(text, view.position);
@@ -64,24 +64,24 @@ bool PrintWorldReport(Console* console, const World& world) {
   return Emit(console, "creating 3DWorld\n" + std::string(world.trees.size(), '\n'));
 }
 
-bool PrintCameraLines(Console* console, const double* helipos, const ChaseView& view) {
+bool PrintCameraLines(Console* console, const double* position, const ChaseView& view) {
   std::string text;
-  AppendCameraLines(&text, helipos, view);
+  AppendCameraLines(&text, position, view);
   return Emit(console, text);
 }
 
 bool PrintStepReport(Console* console, const StepReport& report) {
   std::string text = "time = " + std::to_string(report.time) + "\n";
-  AppendFormatted(&text, "helitheta = %f, helipos=", report.movedtheta);
-  AppendVector3(&text, report.movedpos);
-  if (report.cameramoved) AppendCameraLines(&text, report.movedpos, report.view);
+  AppendFormatted(&text, "helitheta = %f, helipos=", report.moved_heading);
+  AppendVector3(&text, report.moved_position);
+  if (report.camera_moved) AppendCameraLines(&text, report.moved_position, report.view);
   return Emit(console, text);
 }
 
 bool ConsoleFailed(const Console& console) { return console.gone && console.error != EINTR; }
 
-bool FinishConsole(Console* console, bool stoppedBySignal) {
-  if (!console->gone && stoppedBySignal) {
+bool FinishConsole(Console* console, bool stopped_by_signal) {
+  if (!console->gone && stopped_by_signal) {
     pollfd out = {STDOUT_FILENO, POLLOUT, 0};
     if (poll(&out, 1, 0) != 1 || (out.revents & POLLOUT) == 0) SilenceStandardOutput();
   }

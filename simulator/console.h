@@ -22,9 +22,9 @@ struct Console {
 // What one step reports.
 struct StepReport {
   int time = 0;            // the step counter when the step began
-  Vector3 movedpos = {};   // the pose after the move, shown even when the move is then undone
-  double movedtheta = 0;
-  bool cameramoved = false;  // a logged moving step: the camera lines follow
+  Vector3 moved_position = {};   // the pose after the move, shown even when the move is then undone
+  double moved_heading = 0;
+  bool camera_moved = false;  // a logged moving step: the camera lines follow
   ChaseView view = {};
 };
 
@@ -32,7 +32,7 @@ struct StepReport {
 // "creating 3DWorld\n", then one line feed for each tree of the world.
 bool PrintWorldReport(Console* console, const World& world);
 // "helipos = (x, y, z)\n", "camerahpr[0] = %f\n" and "camerapos = (x, y, z)\n".
-bool PrintCameraLines(Console* console, const double* helipos, const ChaseView& view);
+bool PrintCameraLines(Console* console, const double* position, const ChaseView& view);
 // "time = %d\n", "helitheta = %f, helipos=(x, y, z)\n", then the camera lines if it moved.
 bool PrintStepReport(Console* console, const StepReport& report);
 
@@ -42,4 +42,4 @@ bool ConsoleFailed(const Console& console);
 // Hands what stdio still holds to standard output at the end of the run. After a stop signal a
 // reader that is not reading gets nothing more, rather than the process waiting on it. Returns
 // false when the console failed now or before.
-bool FinishConsole(Console* console, bool stoppedBySignal);
+bool FinishConsole(Console* console, bool stopped_by_signal);

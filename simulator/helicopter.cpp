@@ -7,16 +7,16 @@
 namespace {
 
 void StepAlongHeading(Helicopter* helicopter, double* T, double distance) {
-  MakeHeliTransform(T, helicopter->helipos, helicopter->helitheta);
+  MakeHeliTransform(T, helicopter->position, helicopter->heading);
   const Vector3 ahead = {distance, 0.0, 0.0};
   Vector3 step;
   RotateVector3(step, T, ahead);
-  for (int k = 0; k < 3; ++k) helicopter->helipos[k] += step[k];
+  for (int k = 0; k < 3; ++k) helicopter->position[k] += step[k];
 }
 
 }  // namespace
 
-std::optional<FlightModes> FlightModeForKey(int key) {
+std::optional<FlightMode> FlightModeForKey(int key) {
   switch (key) {
     case 'x': return kHover;
     case '.': return kForward;
@@ -35,9 +35,9 @@ void MakeHeliTransform(double* T, const double* pos, double theta) {
 }
 
 void MoveHelicopter(Helicopter* helicopter, double* T) {
-  const double* motion = ModeMotion[helicopter->FlightMode];
-  double* pos = helicopter->helipos;
-  double& theta = helicopter->helitheta;
+  const double* motion = kModeMotion[helicopter->flight_mode];
+  double* pos = helicopter->position;
+  double& theta = helicopter->heading;
   MakeIdentityMatrix4(T);
   // Adding the negative step is the same subtraction: the pose comes out bit for bit the same.
   if (motion[2] != 0) pos[2] += motion[2];
@@ -50,13 +50,13 @@ void MoveHelicopter(Helicopter* helicopter, double* T) {
   }
   if (motion[0] != 0) StepAlongHeading(helicopter, T, motion[0]);
   MakeHeliTransform(T, pos, theta);
-  dGeomSetPosition(helicopter->heligeom, pos[0], pos[1], pos[2]);
+  dGeomSetPosition(helicopter->sphere, pos[0], pos[1], pos[2]);
 }
 
 void CreateHeliGeom(Helicopter* helicopter, World* world) {
-  helicopter->heligeom = dCreateSphere(world->space, kSphereRadius);
-  dGeomSetCategoryBits(helicopter->heligeom, kHelicopterBits);
-  dGeomSetCollideBits(helicopter->heligeom, kProbeCollideBits);
-  dGeomSetPosition(helicopter->heligeom, helicopter->helipos[0], helicopter->helipos[1], helicopter->helipos[2]);
-  RegisterGeomId(world, helicopter->heligeom);
+  helicopter->sphere = dCreateSphere(world->space, kSphereRadius);
+  dGeomSetCategoryBits(helicopter->sphere, kHelicopterBits);
+  dGeomSetCollideBits(helicopter->sphere, kProbeCollideBits);
+  dGeomSetPosition(helicopter->sphere, helicopter->position[0], helicopter->position[1], helicopter->position[2]);
+  RegisterGeomId(world, helicopter->sphere);
 }

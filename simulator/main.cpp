@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   }
   // zorvik's own options first: a refused one ends the run before anything is written.
   std::string refusal;
-  if (!TakeRunOptions(&sim.runoptions, &refusal, &argc, argv)) {
+  if (!TakeRunOptions(&sim.run_options, &refusal, &argc, argv)) {
     PrintRunOptionRefusal(stderr, refusal);
     return 2;
   }
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   BuildWorld(&sim);
   // A console gone while the world was reported ends the run before its first step (StartCallback).
   dsSimulationLoop(argc, argv, kWindowWidth, kWindowHeight, &functions);
-  const bool logsWritten = CloseLogs(&sim.logs);
+  const bool logs_written = CloseLogs(&sim.logs);
   // Destroys every geom still in the space; the world's records and mesh data stay until the
   // process ends.
   dSpaceDestroy(sim.space);
@@ -84,9 +84,9 @@ int main(int argc, char** argv) {
   // when a file of our own or the console failed: an incomplete file matters more to the next
   // stage than why the run ended.
   const int status = dsLoopStatus();
-  const bool consoleWritten = FinishConsole(&sim.console, status >= 128);
-  const bool filesWritten = logsWritten && !sim.worldfilesfailed && !sim.runrecordfailed;
+  const bool console_written = FinishConsole(&sim.console, status >= 128);
+  const bool files_written = logs_written && !sim.world_files_failed && !sim.run_record_failed;
   if (status == 2) return 2;
-  if (!filesWritten || !consoleWritten) return 1;
+  if (!files_written || !console_written) return 1;
   return status;
 }

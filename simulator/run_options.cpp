@@ -85,7 +85,7 @@ bool TakeValue(RunOptions* options, std::string* error, std::string_view name, s
       *error = given + " is not a finite number, 0 or more (such as 0.05)";
       return false;
     }
-    options->rangenoise = *value;
+    options->range_noise = *value;
   } else {
     const auto value = NonNegativeNumber(text);
     if (!value || *value >= 1) {

@@ -14,7 +14,7 @@ struct RunOptions {
   std::optional<uint32_t> seed;  // -seed N: srand(N) before the world; none: rand left unseeded
   int trees = kTreeCount;        // -trees N
   int rocks = kRockCount;        // -rocks N
-  double rangenoise = 0;         // -range-noise SIGMA: standard deviation of the range noise
+  double range_noise = 0;         // -range-noise SIGMA: standard deviation of the range noise
   double dropout = 0;            // -dropout P: probability that a return is lost
   // The window layer's, as given: -frames N, and the entries of every -keys (a file's contents
   // for @FILE), joined by line breaks when -keys comes more than once.

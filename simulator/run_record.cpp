@@ -56,7 +56,7 @@ std::string RunRecordText(const RunOptions& options, const double* start) {
   text += "  \"seed\": " + (options.seed ? std::to_string(*options.seed) : std::string("null")) + ",\n";
   text += "  \"trees\": " + std::to_string(options.trees) + ",\n";
   text += "  \"rocks\": " + std::to_string(options.rocks) + ",\n";
-  text += "  \"range_noise\": " + Number(options.rangenoise) + ",\n";
+  text += "  \"range_noise\": " + Number(options.range_noise) + ",\n";
   text += "  \"dropout\": " + Number(options.dropout) + ",\n";
   text += "  \"frames\": " + (options.frames ? std::to_string(*options.frames) : std::string("null")) + ",\n";
   text += "  \"keys\": " + (options.keys ? JsonString(*options.keys) : std::string("null")) + ",\n";

@@ -66,7 +66,7 @@ void DrawWorldObjects(const World& world) {
   SetColour(kTrunkColour);
   for (const Tree& tree : world.trees) DrawGeomShape(tree.trunk);
   for (const Tree& tree : world.trees) {
-    SetColour(tree.canopyhit ? kHitCanopyColour : kCanopyColour);
+    SetColour(tree.canopy_hit ? kHitCanopyColour : kCanopyColour);
     DrawGeomShape(tree.canopy);
   }
   SetColour(kRockColour);
@@ -79,30 +79,30 @@ void DrawTerrain(const World& world) {
   dMatrix3 identity;
   dRSetIdentity(identity);
   for (int t = 0; t < kTerrainTriangleCount; ++t) {
-    const int* tri = &world.TerrainIndices[3 * t];
-    dsDrawTriangleD(origin, identity, world.TerrainVertices[tri[0]], world.TerrainVertices[tri[1]],
-                    world.TerrainVertices[tri[2]], 1);
+    const int* tri = &world.terrain_indices[3 * t];
+    dsDrawTriangleD(origin, identity, world.terrain_vertices[tri[0]], world.terrain_vertices[tri[1]],
+                    world.terrain_vertices[tri[2]], 1);
   }
 }
 
 void DrawHelicopter(const Helicopter& helicopter, const double* T) {
-  const double c = std::cos(helicopter.helitheta), s = std::sin(helicopter.helitheta);
+  const double c = std::cos(helicopter.heading), s = std::sin(helicopter.heading);
   // Columns (0, 0, -1), (-s, c, 0) and (c, s, 0): a capsule's axis lies along the heading.
   dMatrix3 heading;
   dRFrom2Axes(heading, 0, 0, -1, -s, c, 0);
 
   SetColour(kTailColour);
-  const Vector4 tailOffset = {-0.25, 0.0, 0.05, 1.0};
+  const Vector4 tail_offset = {-0.25, 0.0, 0.05, 1.0};
   Vector4 tail;
-  TransformVector4(tail, T, tailOffset);
+  TransformVector4(tail, T, tail_offset);
   dsDrawCappedCylinderD(tail, heading, 0.25f, 0.07f);
 
   SetColour(kBodyColour);
-  dsDrawCappedCylinderD(helicopter.helipos, heading, 0.25f, 0.15f);
+  dsDrawCappedCylinderD(helicopter.position, heading, 0.25f, 0.15f);
 
   SetColour(kRotorColour);
   dVector3 rotor;
-  CopyVector3(rotor, helicopter.helipos);
+  CopyVector3(rotor, helicopter.position);
   rotor[2] += 0.2;
   // T's first twelve numbers are its rotation in dMatrix3 layout: the rotor stays a level disc.
   dsDrawCylinderD(rotor, T, 0.02f, 0.3f);

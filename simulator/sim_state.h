@@ -19,11 +19,11 @@
 
 struct SimState {
   // zorvik's own options, set by main before BuildWorld and read-only afterwards.
-  RunOptions runoptions;
+  RunOptions run_options;
   // The scanner's noise, seeded by BuildWorld; drawn from by the step's logging only.
   ScanNoise noise;
   // run.json could not be written (the message is on standard error): the run has failed.
-  bool runrecordfailed = false;
+  bool run_record_failed = false;
 
   // The collision space of every geom. Written by main; read by whoever creates geoms and by
   // the step's collision pass.
@@ -33,13 +33,13 @@ struct SimState {
   // camera, the laser fan, the logs and the drawing; the mode is written by CommandCallback.
   Helicopter helicopter;
 
-  bool collisionflag = false;  // the step's verdict: the sphere touched the world, at the new pose or on its way
+  bool collision_flag = false;  // the step's verdict: the sphere touched the world, at the new pose or on its way
   int time = 0;                // number of logged steps: the scan number of both logs
 
   // Chase camera as handed to the window: position, and heading/pitch/roll in degrees.
   // Written by UpdateCamera; only the heading ever changes.
-  float camerapos[3] = {0.0f, 0.0f, 0.0f};
-  float camerahpr[3] = {0.0f, kCameraPitch, 0.0f};
+  float camera_position[3] = {0.0f, 0.0f, 0.0f};
+  float camera_hpr[3] = {0.0f, kCameraPitch, 0.0f};
 
   // The step's laser rays and their returns; null rays outside a step. Written by CastLaserFan,
   // the collision pass and DestroyLaserRays, read by LogStep.
@@ -50,19 +50,19 @@ struct SimState {
   // Standard output; once a write to it fails the run prints nothing more and ends.
   Console console;
   // A world file could not be written (the message is on standard error): the run has failed.
-  bool worldfilesfailed = false;
+  bool world_files_failed = false;
 
-  // The world, built once by BuildWorld and read-only afterwards (but for Tree::canopyhit, which
+  // The world, built once by BuildWorld and read-only afterwards (but for Tree::canopy_hit, which
   // the step marks from the pass's outcome).
   World world;
 
   // The world's geoms for the collision pass, built at the first pass after the world exists.
   // The plain pass over every pair of the space gives the same results, only slower; tests and
   // benchmarks compare the two.
-  CollisionIndex collisionindex;
-  bool literalcollisionpass = false;
+  CollisionIndex collision_index;
+  bool literal_collision_pass = false;
   // What the step's pass saw: read by the step (flag, canopy marks) and the scene (markers).
-  CollisionOutcome lastpass;
+  CollisionOutcome last_pass;
 };
 
 extern SimState sim;

@@ -16,9 +16,9 @@ namespace {
 Movement CurrentMovement(const SimState& state) {
   Movement movement;
   movement.time = state.time;
-  for (int k = 0; k < 4; ++k) movement.motion[k] = ModeMotion[state.helicopter.FlightMode][k];
-  for (int k = 0; k < 3; ++k) movement.pos[k] = state.helicopter.helipos[k];
-  movement.theta = state.helicopter.helitheta;
+  for (int k = 0; k < 4; ++k) movement.motion[k] = kModeMotion[state.helicopter.flight_mode][k];
+  for (int k = 0; k < 3; ++k) movement.pos[k] = state.helicopter.position[k];
+  movement.theta = state.helicopter.heading;
   return movement;
 }
 
@@ -29,37 +29,37 @@ void StartCallback() {
   if (!EmptyLogs(&sim.logs)) dsStop();
   Matrix4 T;
   MakeIdentityMatrix4(T);
-  MakeHeliTransform(T, sim.helicopter.helipos, sim.helicopter.helitheta);
-  if (!PrintCameraLines(&sim.console, sim.helicopter.helipos, UpdateCamera(&sim, T))) dsStop();
+  MakeHeliTransform(T, sim.helicopter.position, sim.helicopter.heading);
+  if (!PrintCameraLines(&sim.console, sim.helicopter.position, UpdateCamera(&sim, T))) dsStop();
 }
 
 void TakeStep(SimState* state) {
   Helicopter& helicopter = state->helicopter;
   StepReport report;
   report.time = state->time;
-  dVector3 savedpos;
-  CopyVector3(savedpos, helicopter.helipos);
-  const double savedtheta = helicopter.helitheta;
+  dVector3 saved_position;
+  CopyVector3(saved_position, helicopter.position);
+  const double saved_heading = helicopter.heading;
 
   Matrix4 T;
   MoveHelicopter(&helicopter, T);
-  CopyVector3(report.movedpos, helicopter.helipos);
-  report.movedtheta = helicopter.helitheta;
-  CastLaserFan(&state->fan, state->space, helicopter.helipos, T);
+  CopyVector3(report.moved_position, helicopter.position);
+  report.moved_heading = helicopter.heading;
+  CastLaserFan(&state->fan, state->space, helicopter.position, T);
   RunCollisionPass(state);
   // The sphere at the new pose, or anywhere on its straight way there.
-  state->collisionflag = state->lastpass.helicoptertouches ||
-                         PathTouchesWorld(&state->collisionindex, state->space, savedpos, helicopter.helipos);
-  MarkHitCanopies(state->lastpass);
+  state->collision_flag = state->last_pass.helicopter_touches ||
+                         PathTouchesWorld(&state->collision_index, state->space, saved_position, helicopter.position);
+  MarkHitCanopies(state->last_pass);
 
-  if (state->collisionflag) {
+  if (state->collision_flag) {
     // The sphere stays at the refused place; the next move puts it where that step wants it.
-    CopyVector3(helicopter.helipos, savedpos);
-    helicopter.helitheta = savedtheta;
-    MakeHeliTransform(T, helicopter.helipos, helicopter.helitheta);
-  } else if (helicopter.FlightMode != kHover) {
+    CopyVector3(helicopter.position, saved_position);
+    helicopter.heading = saved_heading;
+    MakeHeliTransform(T, helicopter.position, helicopter.heading);
+  } else if (helicopter.flight_mode != kHover) {
     report.view = UpdateCamera(state, T);
-    report.cameramoved = true;
+    report.camera_moved = true;
     // Noise reaches the returns only on their way into the log: the flag, the canopy marks and
     // the markers above come from the truth.
     AddScanNoise(&state->noise, &state->fan);
@@ -72,7 +72,7 @@ void TakeStep(SimState* state) {
     state->time = 1;
   }
 
-  DrawContactMarkers(state->lastpass);
+  DrawContactMarkers(state->last_pass);
   DrawWorldObjects(state->world);
   DrawTerrain(state->world);
   DrawHelicopter(helicopter, T);
@@ -84,5 +84,5 @@ void TakeStep(SimState* state) {
 void StepCallback(int /*pause*/) { TakeStep(&sim); }
 
 void CommandCallback(int cmd) {
-  if (const auto mode = FlightModeForKey(cmd)) sim.helicopter.FlightMode = *mode;
+  if (const auto mode = FlightModeForKey(cmd)) sim.helicopter.flight_mode = *mode;
 }

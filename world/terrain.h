@@ -17,7 +17,7 @@ void ClampHeight(double& h);
 // Fills the centre and edge midpoints of the square with corners (i0, j0) .. (i1, j1), then its
 // four quarters depth first. A height of exactly 0 stands for "not computed yet".
 void SubdivideSquare(World* world, int i0, int i1, int j0, int j1);
-// Fills world->TerrainGrid: coordinates, the four corners, then the subdivision.
+// Fills world->terrain_grid: coordinates, the four corners, then the subdivision.
 void FillTerrainGrid(World* world);
 // Records `space` as the world's space, fills the grid, then makes the terrain's triangle mesh in it.
 void BuildTerrain(World* world, dSpaceID space);

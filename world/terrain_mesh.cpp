@@ -23,18 +23,18 @@ void FillCellIndices(int* entries, int i, int j) {
 
 void BuildTerrainMesh(World* world) {
   for (int i = 0; i < kGridSize; ++i)
-    for (int j = 0; j < kGridSize; ++j) CopyVector3(world->TerrainVertices[V(i, j)], world->TerrainGrid[i][j]);
+    for (int j = 0; j < kGridSize; ++j) CopyVector3(world->terrain_vertices[V(i, j)], world->terrain_grid[i][j]);
 
   const int cells = kGridSize - 1;
   for (int i = 0; i < cells; ++i)
-    for (int j = 0; j < cells; ++j) FillCellIndices(&world->TerrainIndices[6 * (cells * i + j)], i, j);
+    for (int j = 0; j < cells; ++j) FillCellIndices(&world->terrain_indices[6 * (cells * i + j)], i, j);
 
   static_assert(sizeof(dTriIndex) == sizeof(int), "ODE reads the index array in place");
-  world->TerrainMeshData = dGeomTriMeshDataCreate();
-  dGeomTriMeshDataBuildSimple(world->TerrainMeshData, &world->TerrainVertices[0][0], kTerrainVertexCount,
-                              reinterpret_cast<const dTriIndex*>(world->TerrainIndices), kTerrainTriangleCount * 3);
-  world->TerrainMesh = dCreateTriMesh(world->space, world->TerrainMeshData, nullptr, nullptr, nullptr);
-  dGeomSetCategoryBits(world->TerrainMesh, kTerrainBits);
-  dGeomSetCollideBits(world->TerrainMesh, kWorldCollideBits);
-  RegisterGeomId(world, world->TerrainMesh);
+  world->terrain_mesh_data = dGeomTriMeshDataCreate();
+  dGeomTriMeshDataBuildSimple(world->terrain_mesh_data, &world->terrain_vertices[0][0], kTerrainVertexCount,
+                              reinterpret_cast<const dTriIndex*>(world->terrain_indices), kTerrainTriangleCount * 3);
+  world->terrain_mesh = dCreateTriMesh(world->space, world->terrain_mesh_data, nullptr, nullptr, nullptr);
+  dGeomSetCategoryBits(world->terrain_mesh, kTerrainBits);
+  dGeomSetCollideBits(world->terrain_mesh, kWorldCollideBits);
+  RegisterGeomId(world, world->terrain_mesh);
 }

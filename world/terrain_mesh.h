@@ -4,7 +4,7 @@
 
 struct World;
 
-// Copies the grid into world->TerrainVertices, fills world->TerrainIndices and creates
-// world->TerrainMesh in world->space. ODE refers to the two arrays without copying them: they
+// Copies the grid into world->terrain_vertices, fills world->terrain_indices and creates
+// world->terrain_mesh in world->space. ODE refers to the two arrays without copying them: they
 // live as long as the world.
 void BuildTerrainMesh(World* world);

@@ -22,12 +22,12 @@ void DrawFreeVertex(const unsigned char occupied[kGridSize][kGridSize], int& a, 
 }
 
 dGeomID MakeCapsule(World* world, double radius, double length, double x, double y, double z, const double* rotation,
-                    void* record, unsigned categoryBits) {
+                    void* record, unsigned category_bits) {
   dGeomID geom = dCreateCCylinder(world->space, radius, length);
   dGeomSetPosition(geom, x, y, z);
   if (rotation != nullptr) dGeomSetRotation(geom, rotation);
   dGeomSetData(geom, record);
-  dGeomSetCategoryBits(geom, categoryBits);
+  dGeomSetCategoryBits(geom, category_bits);
   dGeomSetCollideBits(geom, kWorldCollideBits);
   RegisterGeomId(world, geom);
   return geom;
@@ -37,24 +37,24 @@ dGeomID MakeCapsule(World* world, double radius, double length, double x, double
 
 void MakeTree(World* world, Tree* tree, int a, int b) {
   *tree = Tree{};
-  CopyVector3(tree->pos, world->TerrainGrid[a][b]);
-  tree->trunkwidth = Uniform() * 0.35 + 0.15;
-  tree->trunkheight = Uniform() * 2 + 2;
-  tree->canopywidth = Uniform() * 1.75 + 0.25;
-  if (tree->trunkheight / 2 > tree->canopywidth) tree->canopywidth = tree->trunkheight / 2;
-  tree->canopyheight = Uniform() * 2.75 + 0.25;
-  if (tree->canopywidth + 0.1 > tree->canopyheight) tree->canopyheight = tree->canopywidth + 0.1;
+  CopyVector3(tree->pos, world->terrain_grid[a][b]);
+  tree->trunk_width = Uniform() * 0.35 + 0.15;
+  tree->trunk_height = Uniform() * 2 + 2;
+  tree->canopy_width = Uniform() * 1.75 + 0.25;
+  if (tree->trunk_height / 2 > tree->canopy_width) tree->canopy_width = tree->trunk_height / 2;
+  tree->canopy_height = Uniform() * 2.75 + 0.25;
+  if (tree->canopy_width + 0.1 > tree->canopy_height) tree->canopy_height = tree->canopy_width + 0.1;
 
   const double x = tree->pos[0], y = tree->pos[1], z = tree->pos[2];
-  tree->trunk = MakeCapsule(world, tree->trunkwidth / 2, tree->trunkheight - tree->trunkwidth + 1, x, y,
-                            z + tree->trunkheight / 2 - 1, nullptr, tree, kTrunkBits);
-  tree->canopy = MakeCapsule(world, tree->canopywidth / 2, tree->canopyheight - tree->canopywidth, x, y,
-                             z + tree->trunkheight - tree->trunkwidth, nullptr, tree, kCanopyBits);
+  tree->trunk = MakeCapsule(world, tree->trunk_width / 2, tree->trunk_height - tree->trunk_width + 1, x, y,
+                            z + tree->trunk_height / 2 - 1, nullptr, tree, kTrunkBits);
+  tree->canopy = MakeCapsule(world, tree->canopy_width / 2, tree->canopy_height - tree->canopy_width, x, y,
+                             z + tree->trunk_height - tree->trunk_width, nullptr, tree, kCanopyBits);
 }
 
 void MakeRock(World* world, Rock* rock, int a, int b) {
   *rock = Rock{};
-  CopyVector3(rock->pos, world->TerrainGrid[a][b]);
+  CopyVector3(rock->pos, world->terrain_grid[a][b]);
   rock->width = Uniform() * 2 + 1;
   rock->length = Uniform() * 3 + 1;
   if (rock->width + 0.1 > rock->length) rock->length = rock->width + 0.1;
@@ -75,10 +75,10 @@ void MakeRock(World* world, Rock* rock, int a, int b) {
                            rock->R, rock, kRockBits);
 }
 
-void PlaceTreesAndRocks(World* world, int treecount, int rockcount) {
+void PlaceTreesAndRocks(World* world, int tree_count, int rock_count) {
   // Sized before the first geom is made: each geom keeps its record's address.
-  world->trees.assign(treecount, Tree{});
-  world->rocks.assign(rockcount, Rock{});
+  world->trees.assign(tree_count, Tree{});
+  world->rocks.assign(rock_count, Rock{});
   enum : unsigned char { kFree, kTreeStands, kRockLies };
   unsigned char occupied[kGridSize][kGridSize] = {};
   int a = 0, b = 0;

@@ -9,13 +9,13 @@ struct World;
 // carry the tree as user data. Sizes are world units.
 struct Tree {
   dVector3 pos;         // the terrain vertex it stands on
-  double trunkwidth;    // trunk diameter
-  double trunkheight;   // the trunk reaches from 1.5 below pos to trunkheight - 0.5 above it
-  double canopywidth;   // canopy diameter
-  double canopyheight;  // canopy extent from tip to tip
+  double trunk_width;    // trunk diameter
+  double trunk_height;   // the trunk reaches from 1.5 below pos to trunk_height - 0.5 above it
+  double canopy_width;   // canopy diameter
+  double canopy_height;  // canopy extent from tip to tip
   dGeomID trunk;
   dGeomID canopy;
-  bool canopyhit;       // set for good once a laser ray has hit the canopy (by the program's step)
+  bool canopy_hit;       // set for good once a laser ray has hit the canopy (by the program's step)
 };
 
 // A rock is one capsule centred on its vertex, its long axis at heading theta, tilted up by phi.
@@ -32,7 +32,7 @@ struct Rock {
 // Sizes world->trees and world->rocks, then makes the trees and then the rocks on the finished
 // grid, drawing from rand after the terrain. Prints nothing. Together they must leave a vertex
 // free: at most kTerrainVertexCount objects.
-void PlaceTreesAndRocks(World* world, int treecount, int rockcount);
+void PlaceTreesAndRocks(World* world, int tree_count, int rock_count);
 // Fills *tree standing on vertex (a, b) and makes its two geoms in world->space.
 void MakeTree(World* world, Tree* tree, int a, int b);
 // Fills *rock lying on vertex (a, b) and makes its geom in world->space.

@@ -2,9 +2,9 @@
 
 #include "world/terrain.h"
 
-void GenerateWorld(World* world, dSpaceID space, int treecount, int rockcount) {
+void GenerateWorld(World* world, dSpaceID space, int tree_count, int rock_count) {
   BuildTerrain(world, space);
-  PlaceTreesAndRocks(world, treecount, rockcount);
+  PlaceTreesAndRocks(world, tree_count, rock_count);
 }
 
 void DestroyWorld(World* world) {
@@ -17,9 +17,9 @@ void DestroyWorld(World* world) {
     if (tree.trunk != nullptr) dGeomDestroy(tree.trunk);
     tree.canopy = tree.trunk = nullptr;
   }
-  if (world->TerrainMesh != nullptr) dGeomDestroy(world->TerrainMesh);
-  world->TerrainMesh = nullptr;
-  if (world->TerrainMeshData != nullptr) dGeomTriMeshDataDestroy(world->TerrainMeshData);
-  world->TerrainMeshData = nullptr;
-  world->geomids.clear();
+  if (world->terrain_mesh != nullptr) dGeomDestroy(world->terrain_mesh);
+  world->terrain_mesh = nullptr;
+  if (world->terrain_mesh_data != nullptr) dGeomTriMeshDataDestroy(world->terrain_mesh_data);
+  world->terrain_mesh_data = nullptr;
+  world->geom_ids.clear();
 }

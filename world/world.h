@@ -19,12 +19,12 @@ struct World {
   // The collision space of every geom of this world, given by the caller (see GenerateWorld).
   dSpaceID space = nullptr;
 
-  dVector3 TerrainGrid[kGridSize][kGridSize] = {};     // [row][column]: x, y, height
-  dVector3 TerrainVertices[kTerrainVertexCount] = {};  // the grid row after row, for ODE
-  int TerrainIndices[kTerrainTriangleCount * 3] = {};  // counter-clockwise from above
+  dVector3 terrain_grid[kGridSize][kGridSize] = {};     // [row][column]: x, y, height
+  dVector3 terrain_vertices[kTerrainVertexCount] = {};  // the grid row after row, for ODE
+  int terrain_indices[kTerrainTriangleCount * 3] = {};  // counter-clockwise from above
   // ODE reads the two arrays above in place: a built world must not be moved or copied into.
-  dTriMeshDataID TerrainMeshData = nullptr;
-  dGeomID TerrainMesh = nullptr;
+  dTriMeshDataID terrain_mesh_data = nullptr;
+  dGeomID terrain_mesh = nullptr;
 
   // Sized once by PlaceTreesAndRocks and never resized: the geoms carry their record's address.
   std::vector<Tree> trees;
@@ -32,13 +32,13 @@ struct World {
 
   // Stable identifiers of the geoms registered with this world, in creation order from 1
   // (see geom_ids.h).
-  std::unordered_map<dGeomID, int> geomids;
+  std::unordered_map<dGeomID, int> geom_ids;
 };
 
-// The whole world in `space`: the terrain and its mesh, then `treecount` trees and `rockcount`
+// The whole world in `space`: the terrain and its mesh, then `tree_count` trees and `rock_count`
 // rocks. Draws from rand and prints nothing. The world must be fresh (default-constructed).
-void GenerateWorld(World* world, dSpaceID space, int treecount = kTreeCount, int rockcount = kRockCount);
+void GenerateWorld(World* world, dSpaceID space, int tree_count = kTreeCount, int rock_count = kRockCount);
 // Destroys the world's geoms and the mesh data; the records stay readable. Call it while the
 // space still exists (destroying the space destroys the geoms with it: then skip this and only
-// destroy world->TerrainMeshData).
+// destroy world->terrain_mesh_data).
 void DestroyWorld(World* world);

@@ -29,7 +29,7 @@ bool WriteTerrainFile(const World& world) {
   if (file == nullptr) return false;
   for (int i = 0; i < kGridSize; ++i)
     for (int j = 0; j < kGridSize; ++j) {
-      const double* v = world.TerrainGrid[i][j];
+      const double* v = world.terrain_grid[i][j];
       std::fprintf(file, "%f %f %f\n", v[0], v[1], v[2]);
     }
   return CloseWorldFile(file, "terrain.txt");
@@ -39,7 +39,7 @@ bool WriteTreesFile(const World& world) {
   FILE* file = CreateWorldFile("trees.txt");
   if (file == nullptr) return false;
   for (const Tree& tree : world.trees)
-    std::fprintf(file, "%f %f %f %f %d\n", tree.pos[0], tree.pos[1], tree.pos[2], tree.trunkwidth,
+    std::fprintf(file, "%f %f %f %f %d\n", tree.pos[0], tree.pos[1], tree.pos[2], tree.trunk_width,
                  GeomId(world, tree.trunk));
   return CloseWorldFile(file, "trees.txt");
 }

@@ -44,35 +44,35 @@ mxArray* Call(MexClassFolder& folder, Workspace& workspace, const char* method,
   return result.outputs.empty() ? nullptr : result.outputs[0];
 }
 
-mxArray* BuildList(MexClassFolder& folder, Workspace& workspace, const mxArray* valueName,
-                   const mxArray* nextName) {
+mxArray* BuildList(MexClassFolder& folder, Workspace& workspace, const mxArray* value_name,
+                   const mxArray* next_name) {
   mxArray* head = Call(folder, workspace, "pointer", {});
   for (int i = kNodes; i >= 1; --i) {
     mxArray* node = Call(folder, workspace, "pointer", {});
     mxArray* value = workspace.Keep(mxCreateDoubleScalar(i));
-    Call(folder, workspace, "put", {node, valueName, value});
-    Call(folder, workspace, "put", {node, nextName, head});
+    Call(folder, workspace, "put", {node, value_name, value});
+    Call(folder, workspace, "put", {node, next_name, head});
     head = node;
   }
   return head;
 }
 
 double WalkList(MexClassFolder& folder, Workspace& workspace, const mxArray* head,
-                const mxArray* zero, const mxArray* valueName, const mxArray* nextName) {
+                const mxArray* zero, const mxArray* value_name, const mxArray* next_name) {
   double sum = 0.0;
   const mxArray* p = head;
   while (mxGetLogicals(Call(folder, workspace, "ne", {p, zero}))[0]) {
-    sum += mxGetScalar(Call(folder, workspace, "ref", {p, valueName}));
-    p = Call(folder, workspace, "ref", {p, nextName});
+    sum += mxGetScalar(Call(folder, workspace, "ref", {p, value_name}));
+    p = Call(folder, workspace, "ref", {p, next_name});
   }
   return sum;
 }
 
 void FreeList(MexClassFolder& folder, Workspace& workspace, const mxArray* head,
-              const mxArray* zero, const mxArray* nextName) {
+              const mxArray* zero, const mxArray* next_name) {
   const mxArray* node = head;
   while (mxGetLogicals(Call(folder, workspace, "ne", {node, zero}))[0]) {
-    const mxArray* next = Call(folder, workspace, "ref", {node, nextName});
+    const mxArray* next = Call(folder, workspace, "ref", {node, next_name});
     Call(folder, workspace, "free", {node}, 0);
     node = next;
   }
@@ -82,13 +82,13 @@ struct Session {
   MexClassFolder folder = OpenClassFolder(POINTER_CLASS_DIR);
   Workspace workspace;
   mxArray* zero = mxCreateDoubleScalar(0.0);
-  mxArray* valueName = mxCreateString("value");
-  mxArray* nextName = mxCreateString("next");
+  mxArray* value_name = mxCreateString("value");
+  mxArray* next_name = mxCreateString("next");
   ~Session() {
     workspace.Clear();
     mxDestroyArray(zero);
-    mxDestroyArray(valueName);
-    mxDestroyArray(nextName);
+    mxDestroyArray(value_name);
+    mxDestroyArray(next_name);
     ClearClassFolder(folder);
   }
 };
@@ -96,10 +96,10 @@ struct Session {
 void BM_ListBuild(benchmark::State& state) {
   Session session;
   for (auto _ : state) {
-    mxArray* head = BuildList(session.folder, session.workspace, session.valueName, session.nextName);
+    mxArray* head = BuildList(session.folder, session.workspace, session.value_name, session.next_name);
     benchmark::DoNotOptimize(head);
     state.PauseTiming();
-    FreeList(session.folder, session.workspace, head, session.zero, session.nextName);
+    FreeList(session.folder, session.workspace, head, session.zero, session.next_name);
     session.workspace.Clear();
     state.ResumeTiming();
   }
@@ -109,16 +109,16 @@ BENCHMARK(BM_ListBuild)->Unit(benchmark::kMillisecond);
 void BM_ListWalk(benchmark::State& state) {
   Session session;
   Workspace list;
-  mxArray* head = BuildList(session.folder, list, session.valueName, session.nextName);
+  mxArray* head = BuildList(session.folder, list, session.value_name, session.next_name);
   for (auto _ : state) {
     double sum = WalkList(session.folder, session.workspace, head, session.zero,
-                          session.valueName, session.nextName);
+                          session.value_name, session.next_name);
     benchmark::DoNotOptimize(sum);
     state.PauseTiming();
     session.workspace.Clear();
     state.ResumeTiming();
   }
-  FreeList(session.folder, session.workspace, head, session.zero, session.nextName);
+  FreeList(session.folder, session.workspace, head, session.zero, session.next_name);
   list.Clear();
 }
 BENCHMARK(BM_ListWalk)->Unit(benchmark::kMillisecond);

@@ -64,7 +64,7 @@ void BuildWorldAndFlight() {
     StepCallback(0);
     const Helicopter& helicopter = sim.helicopter;
     if (sim.time != before)
-      flight.push_back({{helicopter.helipos[0], helicopter.helipos[1], helicopter.helipos[2]}, helicopter.helitheta});
+      flight.push_back({{helicopter.position[0], helicopter.position[1], helicopter.position[2]}, helicopter.heading});
   }
   std::fflush(stdout);
   dup2(console, 1);
@@ -75,18 +75,18 @@ void BuildWorldAndFlight() {
 void CastAtNextPose(size_t& next) {
   const Pose& pose = flight[next++ % flight.size()];
   Helicopter& helicopter = sim.helicopter;
-  for (int k = 0; k < 3; ++k) helicopter.helipos[k] = pose.pos[k];
-  helicopter.helitheta = pose.theta;
-  dGeomSetPosition(helicopter.heligeom, pose.pos[0], pose.pos[1], pose.pos[2]);
+  for (int k = 0; k < 3; ++k) helicopter.position[k] = pose.pos[k];
+  helicopter.heading = pose.theta;
+  dGeomSetPosition(helicopter.sphere, pose.pos[0], pose.pos[1], pose.pos[2]);
   double T[16];
   MakeIdentityMatrix4(T);
-  MakeHeliTransform(T, helicopter.helipos, helicopter.helitheta);
-  CastLaserFan(&sim.fan, sim.space, helicopter.helipos, T);
+  MakeHeliTransform(T, helicopter.position, helicopter.heading);
+  CastLaserFan(&sim.fan, sim.space, helicopter.position, T);
 }
 
 Movement CurrentMovement() {
-  Movement movement = {sim.time, {1, 0, 0, 0}, {}, sim.helicopter.helitheta};
-  for (int k = 0; k < 3; ++k) movement.pos[k] = sim.helicopter.helipos[k];
+  Movement movement = {sim.time, {1, 0, 0, 0}, {}, sim.helicopter.heading};
+  for (int k = 0; k < 3; ++k) movement.pos[k] = sim.helicopter.position[k];
   return movement;
 }
 
@@ -114,7 +114,7 @@ void BM_Cast(benchmark::State& state) {
 
 void Pass(benchmark::State& state, bool literal) {
   size_t next = 0;
-  sim.literalcollisionpass = literal;
+  sim.literal_collision_pass = literal;
   for (auto _ : state) {
     state.PauseTiming();
     CastAtNextPose(next);
@@ -140,8 +140,8 @@ void BM_RayTestsOnly(benchmark::State& state) {
       for (dGeomID ray : column) {
         dReal box[6];
         dGeomGetAABB(ray, box);
-        FindCandidates(&sim.collisionindex, box);
-        for (int rank : sim.collisionindex.candidates) pairs.push_back({ray, sim.collisionindex.geoms[rank]});
+        FindCandidates(&sim.collision_index, box);
+        for (int rank : sim.collision_index.candidates) pairs.push_back({ray, sim.collision_index.geoms[rank]});
       }
     state.ResumeTiming();
     int total = 0;
@@ -155,7 +155,7 @@ void BM_RayTestsOnly(benchmark::State& state) {
 
 void BM_Log(benchmark::State& state) {
   size_t next = 0;
-  sim.literalcollisionpass = false;
+  sim.literal_collision_pass = false;
   int iteration = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -177,14 +177,14 @@ void BM_Log(benchmark::State& state) {
 void SweptPath(benchmark::State& state, double drop) {
   size_t next = 0;
   double touches = 0;
-  if (sim.collisionindex.geoms.empty()) BuildCollisionIndex(&sim.collisionindex, sim.space);
+  if (sim.collision_index.geoms.empty()) BuildCollisionIndex(&sim.collision_index, sim.space);
   for (auto _ : state) {
     const Pose& from = flight[next % (flight.size() - 1)];
     const Pose& to = flight[next % (flight.size() - 1) + 1];
     ++next;
     const double a[3] = {from.pos[0], from.pos[1], from.pos[2] - drop};
     const double b[3] = {to.pos[0], to.pos[1], to.pos[2] - drop};
-    touches += PathTouchesWorld(&sim.collisionindex, sim.space, a, b) ? 1 : 0;
+    touches += PathTouchesWorld(&sim.collision_index, sim.space, a, b) ? 1 : 0;
   }
   // Share of the moves refused: none along the flight, as it was flown with this test.
   state.counters["refused"] = benchmark::Counter(touches, benchmark::Counter::kAvgIterations);
@@ -194,7 +194,7 @@ void BM_SweptPathLow(benchmark::State& state) { SweptPath(state, 1); }
 
 void Step(benchmark::State& state, bool literal) {
   size_t next = 0;
-  sim.literalcollisionpass = literal;
+  sim.literal_collision_pass = literal;
   int iteration = 0;
   for (auto _ : state) {
     CastAtNextPose(next);

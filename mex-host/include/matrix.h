@@ -62,9 +62,9 @@ mxArray *mxCreateLogicalMatrix(mwSize m, mwSize n);
 mxArray *mxCreateString(const char *text);
 mxArray *mxCreateCharArray(mwSize ndim, const mwSize *dims);
 mxArray *mxCreateCharMatrixFromStrings(mwSize m, const char **strings);
-mxArray *mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char **fieldnames);
+mxArray *mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char **field_names);
 mxArray *mxCreateStructArray(mwSize ndim, const mwSize *dims, int nfields,
-                             const char **fieldnames);
+                             const char **field_names);
 mxArray *mxCreateCellMatrix(mwSize m, mwSize n);
 mxArray *mxDuplicateArray(const mxArray *array);
 void mxDestroyArray(mxArray *array);
@@ -102,13 +102,13 @@ char *mxArrayToString(const mxArray *array);
 /* Structs and cells. A value stored with mxSetField* or mxSetCell belongs to its container; the
  * value it displaces is not destroyed (destroy it first, as the documented pattern does). */
 int mxGetNumberOfFields(const mxArray *array);
-const char *mxGetFieldNameByNumber(const mxArray *array, int fieldnumber);
-int mxGetFieldNumber(const mxArray *array, const char *fieldname);
-mxArray *mxGetFieldByNumber(const mxArray *array, mwIndex index, int fieldnumber);
-mxArray *mxGetField(const mxArray *array, mwIndex index, const char *fieldname);
-void mxSetFieldByNumber(mxArray *array, mwIndex index, int fieldnumber, mxArray *value);
-void mxSetField(mxArray *array, mwIndex index, const char *fieldname, mxArray *value);
-int mxAddField(mxArray *array, const char *fieldname);
+const char *mxGetFieldNameByNumber(const mxArray *array, int field_number);
+int mxGetFieldNumber(const mxArray *array, const char *field_name);
+mxArray *mxGetFieldByNumber(const mxArray *array, mwIndex index, int field_number);
+mxArray *mxGetField(const mxArray *array, mwIndex index, const char *field_name);
+void mxSetFieldByNumber(mxArray *array, mwIndex index, int field_number, mxArray *value);
+void mxSetField(mxArray *array, mwIndex index, const char *field_name, mxArray *value);
+int mxAddField(mxArray *array, const char *field_name);
 mxArray *mxGetCell(const mxArray *array, mwIndex index);
 void mxSetCell(mxArray *array, mwIndex index, mxArray *value);
 

@@ -22,8 +22,8 @@ int mexPrintf(const char *format, ...);
 
 void mexMakeArrayPersistent(mxArray *array);
 void mexMakeMemoryPersistent(void *ptr);
-int mexAtExit(void (*exitFunction)(void));
-int mexCallMATLAB(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[], const char *functionName);
+int mexAtExit(void (*exit_function)(void));
+int mexCallMATLAB(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[], const char *function_name);
 
 #ifdef __cplusplus
 }

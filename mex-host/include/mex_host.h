@@ -41,7 +41,7 @@
 struct MexPlugin {
   void* library = nullptr;
   void (*function)(int, mxArray*[], int, const mxArray*[]) = nullptr;
-  void (*exitFunction)() = nullptr;  // registered by the plug-in with mexAtExit
+  void (*exit_function)() = nullptr;  // registered by the plug-in with mexAtExit
 };
 
 // A class folder ("@pointer"): its plug-ins are loaded on first call, like MATLAB does.
@@ -74,9 +74,9 @@ std::string MexVersionOf(MexClassFolder& folder, const std::string& method);
 // releases the persistent arrays that they made.
 void ClearClassFolder(MexClassFolder& folder);
 
-// Makes a new workspace object of class className with the fields of struct s, as loading a saved
+// Makes a new workspace object of class class_name with the fields of struct s, as loading a saved
 // object does.
-mxArray* CreateWorkspaceObject(const mxArray* s, const std::string& className);
+mxArray* CreateWorkspaceObject(const mxArray* s, const std::string& class_name);
 
 // True when a and b have the same class, shape, data, field names and field values (deeply).
 bool MexArraysEqual(const mxArray* a, const mxArray* b);

@@ -35,8 +35,8 @@ std::size_t ElementCount(const mxArray* array) {
   return count;
 }
 
-std::size_t ElementBytes(mxClassID classId) {
-  switch (classId) {
+std::size_t ElementBytes(mxClassID class_id) {
+  switch (class_id) {
     case mxLOGICAL_CLASS:
     case mxINT8_CLASS:
     case mxUINT8_CLASS:
@@ -61,8 +61,8 @@ std::size_t ElementBytes(mxClassID classId) {
   }
 }
 
-const char* ClassNameOf(mxClassID classId) {
-  switch (classId) {
+const char* ClassNameOf(mxClassID class_id) {
+  switch (class_id) {
     case mxCELL_CLASS: return "cell";
     case mxSTRUCT_CLASS: return "struct";
     case mxLOGICAL_CLASS: return "logical";
@@ -89,7 +89,7 @@ mxArray* RootOf(mxArray* array) {
   return array;
 }
 
-mxArray* NewArray(mxClassID classId, std::vector<mwSize> dims) {
+mxArray* NewArray(mxClassID class_id, std::vector<mwSize> dims) {
   while (dims.size() < 2) {
     dims.push_back(1);
   }
@@ -98,7 +98,7 @@ mxArray* NewArray(mxClassID classId, std::vector<mwSize> dims) {
     dims.pop_back();
   }
   auto* array = new mxArray_tag;
-  array->classId = classId;
+  array->class_id = class_id;
   array->dims = std::move(dims);
   HostState& host = Host();
   host.live.insert(array);
@@ -111,12 +111,12 @@ mxArray* NewArray(mxClassID classId, std::vector<mwSize> dims) {
 }
 
 mxArray* DeepCopy(const mxArray* source) {
-  mxArray* copy = NewArray(source->classId, source->dims);
-  copy->isComplex = source->isComplex;
+  mxArray* copy = NewArray(source->class_id, source->dims);
+  copy->is_complex = source->is_complex;
   copy->real = source->real;
   copy->imag = source->imag;
-  copy->fieldNames = source->fieldNames;
-  copy->objectClass = source->objectClass;
+  copy->field_names = source->field_names;
+  copy->object_class = source->object_class;
   copy->slots.assign(source->slots.size(), nullptr);
   for (std::size_t i = 0; i < source->slots.size(); ++i) {
     if (source->slots[i] == nullptr) {
@@ -204,7 +204,7 @@ void StoreInSlot(mxArray* container, std::size_t slot, mxArray* value, const cha
       value->frame = nullptr;
     }
     value->owner = ArrayOwner::Field;
-    value->persistentFolder = 0;
+    value->persistent_folder = 0;
     value->parent = container;
     container->slots[slot] = value;
   }

@@ -14,25 +14,25 @@ enum class ArrayOwner { Workspace, CallTemporary, Persistent, Field };
 struct CallFrame;
 
 struct mxArray_tag {
-  mxClassID classId = mxUNKNOWN_CLASS;
-  bool isComplex = false;
+  mxClassID class_id = mxUNKNOWN_CLASS;
+  bool is_complex = false;
   std::vector<mwSize> dims;
   std::vector<unsigned char> real;  // element bytes of numeric, char and logical arrays
   std::vector<unsigned char> imag;
-  std::vector<std::string> fieldNames;
+  std::vector<std::string> field_names;
   std::vector<mxArray*> slots;  // struct: element-major, numel * nfields; cell: numel
-  std::string objectClass;      // non-empty for an object made by "class"
+  std::string object_class;      // non-empty for an object made by "class"
   ArrayOwner owner = ArrayOwner::Workspace;
   mxArray* parent = nullptr;
   CallFrame* frame = nullptr;               // the call whose temporary this is
-  std::uint64_t persistentFolder = 0;       // the class folder whose plug-in made it persistent
+  std::uint64_t persistent_folder = 0;       // the class folder whose plug-in made it persistent
 };
 
 // The plug-in call in progress.
 struct CallFrame {
   std::string method;
   std::uint64_t folder = 0;
-  void (**exitFunction)() = nullptr;  // where mexAtExit records the running plug-in's exit function
+  void (**exit_function)() = nullptr;  // where mexAtExit records the running plug-in's exit function
   std::unordered_set<mxArray*> temporaries;
   std::unordered_set<void*> blocks;  // mxCalloc memory not yet freed
   std::vector<std::string> warnings;
@@ -45,7 +45,7 @@ struct CallAbort {
 
 struct HostState {
   std::unordered_set<const mxArray*> live;
-  std::unordered_set<void*> persistentBlocks;  // mx memory outside any call's cleanup
+  std::unordered_set<void*> persistent_blocks;  // mx memory outside any call's cleanup
   CallFrame* call = nullptr;
 };
 
@@ -56,12 +56,12 @@ HostState& Host();
 
 void RequireLive(const mxArray* array, const char* function);
 std::size_t ElementCount(const mxArray* array);
-std::size_t ElementBytes(mxClassID classId);
-const char* ClassNameOf(mxClassID classId);
+std::size_t ElementBytes(mxClassID class_id);
+const char* ClassNameOf(mxClassID class_id);
 mxArray* RootOf(mxArray* array);
 
 // A new array owned by the running call, or by the workspace outside a call.
-mxArray* NewArray(mxClassID classId, std::vector<mwSize> dims);
+mxArray* NewArray(mxClassID class_id, std::vector<mwSize> dims);
 mxArray* DeepCopy(const mxArray* source);
 // Releases array and everything stored inside it; unhooks it from its parent or owner first.
 void DestroyTree(mxArray* array);

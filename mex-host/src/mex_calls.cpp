@@ -50,7 +50,7 @@ void CallClass(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
   if (nrhs == 1) {
     result = mxCreateString(mxGetClassName(prhs[0]));
   } else if (nrhs == 2) {
-    if (prhs[0]->classId != mxSTRUCT_CLASS || !prhs[0]->objectClass.empty()) {
+    if (prhs[0]->class_id != mxSTRUCT_CLASS || !prhs[0]->object_class.empty()) {
       EndCallWithError("Error using class: The first input must be a struct.");
     }
     char* name = mxArrayToString(prhs[1]);
@@ -58,7 +58,7 @@ void CallClass(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
       EndCallWithError("Error using class: The class name must be a valid name.");
     }
     result = DeepCopy(prhs[0]);
-    result->objectClass = name;
+    result->object_class = name;
     mxFree(name);
   } else {
     EndCallWithError("Error using class: Wrong number of input arguments.");
@@ -115,26 +115,26 @@ void mexMakeArrayPersistent(mxArray* array) {
   array->frame->temporaries.erase(array);
   array->frame = nullptr;
   array->owner = ArrayOwner::Persistent;
-  array->persistentFolder = host.call->folder;
+  array->persistent_folder = host.call->folder;
 }
 
-int mexAtExit(void (*exitFunction)(void)) {
+int mexAtExit(void (*exit_function)(void)) {
   HostState& host = Host();
-  if (host.call == nullptr || host.call->exitFunction == nullptr) {
+  if (host.call == nullptr || host.call->exit_function == nullptr) {
     HostFault("mexAtExit called outside a plug-in call");
   }
-  *host.call->exitFunction = exitFunction;
+  *host.call->exit_function = exit_function;
   return 0;
 }
 
-int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* functionName) {
+int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* function_name) {
   if (Host().call == nullptr) {
     HostFault("mexCallMATLAB called outside a plug-in call");
   }
   if (nlhs < 0 || nrhs < 0 || (nlhs > 0 && plhs == nullptr) || (nrhs > 0 && prhs == nullptr)) {
     HostFault("mexCallMATLAB given bad argument lists");
   }
-  std::string name = functionName != nullptr ? functionName : "";
+  std::string name = function_name != nullptr ? function_name : "";
   if (name != "class") {
     EndCallWithError("Undefined function '" + name + "'.");
   }

@@ -107,10 +107,10 @@ void EndCall(CallFrame& frame) {
 }  // namespace
 
 MexClassFolder OpenClassFolder(const std::string& path) {
-  static std::uint64_t nextId = 1;
+  static std::uint64_t next_id = 1;
   MexClassFolder folder;
   folder.path = path;
-  folder.id = nextId++;
+  folder.id = next_id++;
   return folder;
 }
 
@@ -137,7 +137,7 @@ MexCallResult CallMexMethod(MexClassFolder& folder, const std::string& method, i
   CallFrame frame;
   frame.method = method;
   frame.folder = folder.id;
-  frame.exitFunction = &plugin->exitFunction;
+  frame.exit_function = &plugin->exit_function;
   // Exactly sized argument lists, so that reading or writing past them is caught by the
   // address sanitizer.
   int nrhs = static_cast<int>(inputs.size());
@@ -177,15 +177,15 @@ std::string MexVersionOf(MexClassFolder& folder, const std::string& method) {
 
 void ClearClassFolder(MexClassFolder& folder) {
   for (auto& [method, plugin] : folder.plugins) {
-    if (plugin.exitFunction != nullptr) {
-      plugin.exitFunction();
+    if (plugin.exit_function != nullptr) {
+      plugin.exit_function();
     }
     dlclose(plugin.library);
   }
   folder.plugins.clear();
   std::vector<mxArray*> released;
   for (const mxArray* array : Host().live) {
-    if (array->owner == ArrayOwner::Persistent && array->persistentFolder == folder.id) {
+    if (array->owner == ArrayOwner::Persistent && array->persistent_folder == folder.id) {
       released.push_back(const_cast<mxArray*>(array));
     }
   }
@@ -194,13 +194,13 @@ void ClearClassFolder(MexClassFolder& folder) {
   }
 }
 
-mxArray* CreateWorkspaceObject(const mxArray* s, const std::string& className) {
+mxArray* CreateWorkspaceObject(const mxArray* s, const std::string& class_name) {
   RequireLive(s, "CreateWorkspaceObject");
-  if (Host().call != nullptr || s->classId != mxSTRUCT_CLASS || !IsValidFieldName(className.c_str())) {
+  if (Host().call != nullptr || s->class_id != mxSTRUCT_CLASS || !IsValidFieldName(class_name.c_str())) {
     CallerFault("CreateWorkspaceObject needs a struct and a class name, outside any call");
   }
   mxArray* object = DeepCopy(s);
-  object->objectClass = className;
+  object->object_class = class_name;
   return object;
 }
 
@@ -210,9 +210,9 @@ bool MexArraysEqual(const mxArray* a, const mxArray* b) {
   }
   RequireLive(a, "MexArraysEqual");
   RequireLive(b, "MexArraysEqual");
-  if (a->classId != b->classId || a->isComplex != b->isComplex || a->dims != b->dims ||
-      a->real != b->real || a->imag != b->imag || a->fieldNames != b->fieldNames ||
-      a->objectClass != b->objectClass || a->slots.size() != b->slots.size()) {
+  if (a->class_id != b->class_id || a->is_complex != b->is_complex || a->dims != b->dims ||
+      a->real != b->real || a->imag != b->imag || a->field_names != b->field_names ||
+      a->object_class != b->object_class || a->slots.size() != b->slots.size()) {
     return false;
   }
   for (std::size_t i = 0; i < a->slots.size(); ++i) {
@@ -231,4 +231,4 @@ std::size_t MexPersistentArrayCount() {
       [](const mxArray* array) { return array->owner == ArrayOwner::Persistent; }));
 }
 
-std::size_t MexHeldBlockCount() { return Host().persistentBlocks.size(); }
+std::size_t MexHeldBlockCount() { return Host().persistent_blocks.size(); }

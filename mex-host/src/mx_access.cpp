@@ -7,12 +7,12 @@
 namespace {
 
 bool HasData(const mxArray* array) {
-  return array->classId != mxSTRUCT_CLASS && array->classId != mxCELL_CLASS;
+  return array->class_id != mxSTRUCT_CLASS && array->class_id != mxCELL_CLASS;
 }
 
 double ElementAsDouble(const mxArray* array, std::size_t index) {
-  const unsigned char* p = array->real.data() + index * ElementBytes(array->classId);
-  switch (array->classId) {
+  const unsigned char* p = array->real.data() + index * ElementBytes(array->class_id);
+  switch (array->class_id) {
     case mxDOUBLE_CLASS: { double v; std::memcpy(&v, p, sizeof v); return v; }
     case mxSINGLE_CLASS: { float v; std::memcpy(&v, p, sizeof v); return v; }
     case mxLOGICAL_CLASS:
@@ -64,17 +64,17 @@ size_t mxGetNumberOfElements(const mxArray* array) {
 
 size_t mxGetElementSize(const mxArray* array) {
   RequireLive(array, "mxGetElementSize");
-  return ElementBytes(array->classId);
+  return ElementBytes(array->class_id);
 }
 
 mxClassID mxGetClassID(const mxArray* array) {
   RequireLive(array, "mxGetClassID");
-  return array->classId;
+  return array->class_id;
 }
 
 const char* mxGetClassName(const mxArray* array) {
   RequireLive(array, "mxGetClassName");
-  return array->objectClass.empty() ? ClassNameOf(array->classId) : array->objectClass.c_str();
+  return array->object_class.empty() ? ClassNameOf(array->class_id) : array->object_class.c_str();
 }
 
 bool mxIsClass(const mxArray* array, const char* classname) {
@@ -84,42 +84,42 @@ bool mxIsClass(const mxArray* array, const char* classname) {
 
 bool mxIsStruct(const mxArray* array) {
   RequireLive(array, "mxIsStruct");
-  return array->classId == mxSTRUCT_CLASS;
+  return array->class_id == mxSTRUCT_CLASS;
 }
 
 bool mxIsCell(const mxArray* array) {
   RequireLive(array, "mxIsCell");
-  return array->classId == mxCELL_CLASS;
+  return array->class_id == mxCELL_CLASS;
 }
 
 bool mxIsChar(const mxArray* array) {
   RequireLive(array, "mxIsChar");
-  return array->classId == mxCHAR_CLASS;
+  return array->class_id == mxCHAR_CLASS;
 }
 
 bool mxIsLogical(const mxArray* array) {
   RequireLive(array, "mxIsLogical");
-  return array->classId == mxLOGICAL_CLASS;
+  return array->class_id == mxLOGICAL_CLASS;
 }
 
 bool mxIsDouble(const mxArray* array) {
   RequireLive(array, "mxIsDouble");
-  return array->classId == mxDOUBLE_CLASS;
+  return array->class_id == mxDOUBLE_CLASS;
 }
 
 bool mxIsUint8(const mxArray* array) {
   RequireLive(array, "mxIsUint8");
-  return array->classId == mxUINT8_CLASS;
+  return array->class_id == mxUINT8_CLASS;
 }
 
 bool mxIsNumeric(const mxArray* array) {
   RequireLive(array, "mxIsNumeric");
-  return array->classId >= mxDOUBLE_CLASS && array->classId <= mxUINT64_CLASS;
+  return array->class_id >= mxDOUBLE_CLASS && array->class_id <= mxUINT64_CLASS;
 }
 
 bool mxIsComplex(const mxArray* array) {
   RequireLive(array, "mxIsComplex");
-  return array->isComplex;
+  return array->is_complex;
 }
 
 bool mxIsEmpty(const mxArray* array) {
@@ -131,8 +131,8 @@ double* mxGetPr(const mxArray* array) {
   RequireLive(array, "mxGetPr");
   // MATLAB documents mxGetPr for double arrays only, and its interleaved API refuses any other
   // class; read other classes with mxGetData.
-  if (HasData(array) && array->classId != mxDOUBLE_CLASS) {
-    HostFault(std::string("mxGetPr given a ") + ClassNameOf(array->classId) +
+  if (HasData(array) && array->class_id != mxDOUBLE_CLASS) {
+    HostFault(std::string("mxGetPr given a ") + ClassNameOf(array->class_id) +
               " array (use mxGetData for arrays that are not double)");
   }
   if (!HasData(array) || array->real.empty()) {
@@ -143,8 +143,8 @@ double* mxGetPr(const mxArray* array) {
 
 double* mxGetPi(const mxArray* array) {
   RequireLive(array, "mxGetPi");
-  if (HasData(array) && array->classId != mxDOUBLE_CLASS) {
-    HostFault(std::string("mxGetPi given a ") + ClassNameOf(array->classId) +
+  if (HasData(array) && array->class_id != mxDOUBLE_CLASS) {
+    HostFault(std::string("mxGetPi given a ") + ClassNameOf(array->class_id) +
               " array (it takes double arrays only)");
   }
   if (!HasData(array) || array->imag.empty()) {
@@ -163,7 +163,7 @@ void* mxGetData(const mxArray* array) {
 
 mxLogical* mxGetLogicals(const mxArray* array) {
   RequireLive(array, "mxGetLogicals");
-  if (array->classId != mxLOGICAL_CLASS || array->real.empty()) {
+  if (array->class_id != mxLOGICAL_CLASS || array->real.empty()) {
     return nullptr;
   }
   return reinterpret_cast<mxLogical*>(const_cast<unsigned char*>(array->real.data()));
@@ -171,7 +171,7 @@ mxLogical* mxGetLogicals(const mxArray* array) {
 
 mxChar* mxGetChars(const mxArray* array) {
   RequireLive(array, "mxGetChars");
-  if (array->classId != mxCHAR_CLASS || array->real.empty()) {
+  if (array->class_id != mxCHAR_CLASS || array->real.empty()) {
     return nullptr;
   }
   return reinterpret_cast<mxChar*>(const_cast<unsigned char*>(array->real.data()));
@@ -190,7 +190,7 @@ int mxGetString(const mxArray* array, char* buffer, mwSize buflen) {
   if (buffer == nullptr || buflen == 0) {
     return 1;
   }
-  if (array->classId != mxCHAR_CLASS) {
+  if (array->class_id != mxCHAR_CLASS) {
     buffer[0] = '\0';
     return 1;
   }
@@ -208,7 +208,7 @@ int mxGetString(const mxArray* array, char* buffer, mwSize buflen) {
 
 char* mxArrayToString(const mxArray* array) {
   RequireLive(array, "mxArrayToString");
-  if (array->classId != mxCHAR_CLASS) {
+  if (array->class_id != mxCHAR_CLASS) {
     return nullptr;
   }
   std::size_t count = ElementCount(array);

@@ -8,16 +8,16 @@
 
 namespace {
 
-bool IsNumericClass(mxClassID classId) {
-  return classId >= mxDOUBLE_CLASS && classId <= mxUINT64_CLASS;
+bool IsNumericClass(mxClassID class_id) {
+  return class_id >= mxDOUBLE_CLASS && class_id <= mxUINT64_CLASS;
 }
 
-mxArray* NewDataArray(mxClassID classId, std::vector<mwSize> dims, mxComplexity complexity) {
-  mxArray* array = NewArray(classId, std::move(dims));
-  std::size_t bytes = ElementCount(array) * ElementBytes(classId);
+mxArray* NewDataArray(mxClassID class_id, std::vector<mwSize> dims, mxComplexity complexity) {
+  mxArray* array = NewArray(class_id, std::move(dims));
+  std::size_t bytes = ElementCount(array) * ElementBytes(class_id);
   array->real.assign(bytes, 0);
   if (complexity == mxCOMPLEX) {
-    array->isComplex = true;
+    array->is_complex = true;
     array->imag.assign(bytes, 0);
   }
   return array;
@@ -35,9 +35,9 @@ mxArray* NewStruct(std::vector<mwSize> dims, int nfields, const char** names, co
   }
   mxArray* array = NewArray(mxSTRUCT_CLASS, std::move(dims));
   for (int f = 0; f < nfields; ++f) {
-    array->fieldNames.emplace_back(names[f]);
+    array->field_names.emplace_back(names[f]);
   }
-  array->slots.assign(ElementCount(array) * array->fieldNames.size(), nullptr);
+  array->slots.assign(ElementCount(array) * array->field_names.size(), nullptr);
   return array;
 }
 
@@ -124,13 +124,13 @@ mxArray* mxCreateCharMatrixFromStrings(mwSize m, const char** strings) {
   return array;
 }
 
-mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** fieldnames) {
-  return NewStruct({m, n}, nfields, fieldnames, "mxCreateStructMatrix");
+mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** field_names) {
+  return NewStruct({m, n}, nfields, field_names, "mxCreateStructMatrix");
 }
 
 mxArray* mxCreateStructArray(mwSize ndim, const mwSize* dims, int nfields,
-                             const char** fieldnames) {
-  return NewStruct(DimsOf(ndim, dims, "mxCreateStructArray"), nfields, fieldnames,
+                             const char** field_names) {
+  return NewStruct(DimsOf(ndim, dims, "mxCreateStructArray"), nfields, field_names,
                    "mxCreateStructArray");
 }
 

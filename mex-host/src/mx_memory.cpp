@@ -13,7 +13,7 @@ void Track(void* block) {
   if (host.call != nullptr) {
     host.call->blocks.insert(block);
   } else {
-    host.persistentBlocks.insert(block);
+    host.persistent_blocks.insert(block);
   }
 }
 
@@ -23,7 +23,7 @@ bool Untrack(void* block) {
   if (host.call != nullptr && host.call->blocks.erase(block) > 0) {
     return true;
   }
-  return host.persistentBlocks.erase(block) > 0;
+  return host.persistent_blocks.erase(block) > 0;
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ void* mxRealloc(void* ptr, mwSize size) {
     return mxMalloc(size);
   }
   HostState& host = Host();
-  bool wasPersistent = host.persistentBlocks.count(ptr) > 0;
+  bool was_persistent = host.persistent_blocks.count(ptr) > 0;
   if (!Untrack(ptr)) {
     HostFault("mxRealloc given memory that the host did not allocate");
   }
@@ -62,8 +62,8 @@ void* mxRealloc(void* ptr, mwSize size) {
   if (block == nullptr) {
     HostFault("mxRealloc: out of memory");
   }
-  if (wasPersistent) {
-    host.persistentBlocks.insert(block);
+  if (was_persistent) {
+    host.persistent_blocks.insert(block);
   } else {
     Track(block);
   }
@@ -85,7 +85,7 @@ void mexMakeMemoryPersistent(void* ptr) {
   if (host.call == nullptr || host.call->blocks.erase(ptr) == 0) {
     HostFault("mexMakeMemoryPersistent given memory that is not a block of the running call");
   }
-  host.persistentBlocks.insert(ptr);
+  host.persistent_blocks.insert(ptr);
 }
 
 }  // extern "C"

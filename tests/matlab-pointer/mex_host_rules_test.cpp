@@ -11,23 +11,23 @@ class HostRules : public ::testing::Test {
  protected:
   void SetUp() override {
     folder = OpenClassFolder(MEXHOST_PROBE_DIR);
-    liveAtStart = MexLiveArrayCount();
+    live_at_start = MexLiveArrayCount();
   }
   void TearDown() override {
     for (mxArray* value : kept) {
       mxDestroyArray(value);
     }
     ClearClassFolder(folder);
-    EXPECT_EQ(MexLiveArrayCount(), liveAtStart);
+    EXPECT_EQ(MexLiveArrayCount(), live_at_start);
   }
   MexCallResult Probe(const char* mode, int nlhs = 1, const mxArray* extra = nullptr) {
-    mxArray* modeText = mxCreateString(mode);
-    std::vector<const mxArray*> inputs{modeText};
+    mxArray* mode_text = mxCreateString(mode);
+    std::vector<const mxArray*> inputs{mode_text};
     if (extra != nullptr) {
       inputs.push_back(extra);
     }
     MexCallResult result = CallMexMethod(folder, "probe", nlhs, inputs);
-    mxDestroyArray(modeText);
+    mxDestroyArray(mode_text);
     for (mxArray* output : result.outputs) {
       if (output != nullptr) {
         kept.push_back(output);
@@ -37,7 +37,7 @@ class HostRules : public ::testing::Test {
   }
 
   MexClassFolder folder;
-  std::size_t liveAtStart = 0;
+  std::size_t live_at_start = 0;
   std::vector<mxArray*> kept;
 };
 
@@ -45,16 +45,16 @@ TEST_F(HostRules, ReleasesTemporariesThatAreNeitherReturnedNorStoredNorPersisten
   MexCallResult result = Probe("temporaries");
   ASSERT_TRUE(result.ok) << result.error;
   // Only the returned struct and the value stored inside it outlive the call.
-  EXPECT_EQ(MexLiveArrayCount(), liveAtStart + 2);
+  EXPECT_EQ(MexLiveArrayCount(), live_at_start + 2);
   EXPECT_EQ(mxGetScalar(mxGetField(result.outputs[0], 0, "inner")), 1.0);
 }
 
 TEST_F(HostRules, ReleasesHostMemoryAtTheEndOfTheCallUnlessMadePersistent) {
-  std::size_t heldAtStart = MexHeldBlockCount();
+  std::size_t held_at_start = MexHeldBlockCount();
   ASSERT_TRUE(Probe("memory", 0).ok);
-  EXPECT_EQ(MexHeldBlockCount(), heldAtStart + 1);
+  EXPECT_EQ(MexHeldBlockCount(), held_at_start + 1);
   ASSERT_TRUE(Probe("memory", 0).ok);  // the second call frees the persistent block
-  EXPECT_EQ(MexHeldBlockCount(), heldAtStart);
+  EXPECT_EQ(MexHeldBlockCount(), held_at_start);
 }
 
 TEST_F(HostRules, ErrorEndsTheCallAtOnceWithNoOutputs) {
@@ -62,7 +62,7 @@ TEST_F(HostRules, ErrorEndsTheCallAtOnceWithNoOutputs) {
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.error, "probe failed halfway");
   EXPECT_TRUE(result.outputs.empty());
-  EXPECT_EQ(MexLiveArrayCount(), liveAtStart);
+  EXPECT_EQ(MexLiveArrayCount(), live_at_start);
   MexCallResult after = Probe("ranpasterror");
   ASSERT_TRUE(after.ok);
   EXPECT_FALSE(mxGetLogicals(after.outputs[0])[0]);

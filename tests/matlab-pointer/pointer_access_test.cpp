@@ -60,13 +60,13 @@ TEST_F(PointerAccess, StoredAndReadValuesAreCopies) {
   // Changing the caller's values afterwards does not reach the target...
   mxSetField(inner, 0, "a", mxCreateDoubleScalar(99));
   mxSetCell(cell, 0, mxCreateString("changed"));
-  mxArray* storedInner = Ref(p, "s");
-  EXPECT_EQ(mxGetScalar(mxGetField(storedInner, 0, "a")), 1.0);
+  mxArray* stored_inner = Ref(p, "s");
+  EXPECT_EQ(mxGetScalar(mxGetField(stored_inner, 0, "a")), 1.0);
   char text[16];
   ASSERT_EQ(mxGetString(mxGetCell(Ref(p, "c"), 0), text, sizeof text), 0);
   EXPECT_STREQ(text, "text");
   // ...and changing what ref gave does not either.
-  mxSetField(storedInner, 0, "a", mxCreateDoubleScalar(42));
+  mxSetField(stored_inner, 0, "a", mxCreateDoubleScalar(42));
   EXPECT_EQ(mxGetScalar(mxGetField(Ref(p, "s"), 0, "a")), 1.0);
 }
 
@@ -125,8 +125,8 @@ TEST_F(PointerAccess, PutRefusesNamesThatCannotBeFieldNamesAndChangesNothing) {
   mxArray* unbound = NewPointer();
   mxArray* before = StructOf(bound);
   std::size_t persistent = MexPersistentArrayCount();
-  const std::string tooLong(64, 'a');
-  for (const char* name : {"", "1abc", "_x", "a b", "a-b", "x.y", tooLong.c_str()}) {
+  const std::string too_long(64, 'a');
+  for (const char* name : {"", "1abc", "_x", "a b", "a-b", "x.y", too_long.c_str()}) {
     SCOPED_TRACE(name);
     const char* message =
         "Invalid field name: it must start with a letter and hold only letters, digits and "

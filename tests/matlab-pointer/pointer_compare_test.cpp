@@ -15,7 +15,7 @@ TEST_F(PointerCompare, ComparesPointersByBoxAndNullPointersAsEqual) {
   mxArray* bound = NewPointer(s);
   mxArray* other = NewPointer(s);
   mxArray* null = NewPointer();
-  mxArray* otherNull = NewPointer();
+  mxArray* other_null = NewPointer();
   struct Case {
     const mxArray* a;
     const mxArray* b;
@@ -27,7 +27,7 @@ TEST_F(PointerCompare, ComparesPointersByBoxAndNullPointersAsEqual) {
       {bound, other, false},
       {bound, CopyOf(bound), false},
       {null, null, true},
-      {null, otherNull, true},
+      {null, other_null, true},
       {bound, null, false},
       {null, bound, false},
       {bound, Num(0), false},
@@ -55,13 +55,13 @@ TEST_F(PointerCompare, FreedPointerEqualsZeroAndEveryCopy) {
 TEST_F(PointerCompare, RefusesAnythingButAPointerOrTheDoubleZero) {
   mxArray* p = NewPointer();
   mxArray* zeros = Keep(mxCreateDoubleMatrix(1, 2, mxREAL));
-  mxArray* int8Zero = Keep(mxCreateNumericMatrix(1, 1, mxINT8_CLASS, mxREAL));
+  mxArray* int8_zero = Keep(mxCreateNumericMatrix(1, 1, mxINT8_CLASS, mxREAL));
   const mxArray* operands[] = {
       Num(1),
       Keep(mxCreateDoubleMatrix(0, 0, mxREAL)),
       zeros,
       Keep(mxCreateLogicalScalar(false)),
-      int8Zero,
+      int8_zero,
       Text("a"),
       Struct({{"x", Num(0)}}),
   };

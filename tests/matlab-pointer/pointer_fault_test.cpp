@@ -19,9 +19,9 @@ std::vector<std::pair<std::string, std::vector<const mxArray*>>> CallsOn(Pointer
                                                                           const mxArray* p);
 
 TEST_F(PointerFaults, MethodsRefuseAFirstInputThatIsNotAPointer) {
-  const mxArray* notPointers[] = {Num(5), Struct({{"data", Num(1)}}), Text("p"),
+  const mxArray* not_pointers[] = {Num(5), Struct({{"data", Num(1)}}), Text("p"),
                                   Keep(mxCreateCellMatrix(1, 1))};
-  for (const mxArray* input : notPointers) {
+  for (const mxArray* input : not_pointers) {
     EXPECT_EQ(Error("ref", {input, Text("x")}), "Input must be pointer");
     EXPECT_EQ(Error("put", {input, Text("x"), Num(1)}), "Input must be pointer");
     EXPECT_EQ(Error("struct", {input}), "Input must be pointer");
@@ -81,12 +81,12 @@ std::vector<std::pair<std::string, std::vector<const mxArray*>>> CallsOn(Pointer
 TEST_F(PointerFaults, AddressesThisSessionDoesNotHoldAreNeverFollowed) {
   mxArray* live = NewPointer(Struct({{"x", Num(1)}}));
   std::uintptr_t target = AddressIn(reinterpret_cast<const mxArray*>(AddressIn(live)));
-  mxArray* workspaceStruct = Struct({{"data", Num(1)}});
+  mxArray* workspace_struct = Struct({{"data", Num(1)}});
   const std::uintptr_t forged[] = {
       0,                                                   // no box at all
       0x00007f3a12345670u,                                 // from another session
       target,                                              // a target is not a box
-      reinterpret_cast<std::uintptr_t>(workspaceStruct),  // an array this session made
+      reinterpret_cast<std::uintptr_t>(workspace_struct),  // an array this session made
       reinterpret_cast<std::uintptr_t>(live),             // an object is not a box
   };
   for (std::uintptr_t address : forged) {

@@ -46,9 +46,9 @@ TEST(PointerPlugins, EachMethodExportsOnlyItsEntryPointsAndLeavesTheMexApiToTheH
                                "RegisterObject", "GetPointerData", "SetPointerData"}) {
       void* symbol = dlsym(library, hidden);
       Dl_info info{};
-      bool fromPlugin = symbol != nullptr && dladdr(symbol, &info) != 0 &&
+      bool from_plugin = symbol != nullptr && dladdr(symbol, &info) != 0 &&
                         std::string(info.dli_fname).find("@pointer") != std::string::npos;
-      EXPECT_FALSE(fromPlugin) << hidden << " comes from the plug-in folder";
+      EXPECT_FALSE(from_plugin) << hidden << " comes from the plug-in folder";
     }
     dlclose(library);
   }
@@ -77,10 +77,10 @@ TEST(PointerPlugins, ClassFolderWorksAfterBeingCopiedElsewhere) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(fs::path(records[0]).parent_path(), copy);
   mxArray* zero = mxCreateDoubleScalar(0.0);
-  MexCallResult isNull = CallMexMethod(folder, "eq", 1, {made.outputs[0], zero});
-  ASSERT_TRUE(isNull.ok) << isNull.error;
-  EXPECT_TRUE(mxGetLogicals(isNull.outputs[0])[0]);
-  for (mxArray* value : {made.outputs[0], isNull.outputs[0], zero}) {
+  MexCallResult is_null = CallMexMethod(folder, "eq", 1, {made.outputs[0], zero});
+  ASSERT_TRUE(is_null.ok) << is_null.error;
+  EXPECT_TRUE(mxGetLogicals(is_null.outputs[0])[0]);
+  for (mxArray* value : {made.outputs[0], is_null.outputs[0], zero}) {
     mxDestroyArray(value);
   }
   ClearClassFolder(folder);

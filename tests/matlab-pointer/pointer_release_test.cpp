@@ -8,8 +8,8 @@ using PointerRelease = PointerSession;
 TEST_F(PointerRelease, StructOfANullPointerIsAnEmptyOneByOneStruct) {
   mxArray* bound = NewPointer(Struct({{"x", Num(1)}}));
   Free(bound);
-  const std::vector<const mxArray*> nullPointers{NewPointer(), bound};
-  for (const mxArray* p : nullPointers) {
+  const std::vector<const mxArray*> null_pointers{NewPointer(), bound};
+  for (const mxArray* p : null_pointers) {
     mxArray* s = StructOf(p);
     EXPECT_TRUE(mxIsStruct(s));
     EXPECT_FALSE(mxIsClass(s, "pointer"));
@@ -62,12 +62,12 @@ TEST_F(PointerRelease, CopyAndStructShareWhatLiesBehindStoredPointers) {
 TEST_F(PointerRelease, FreeMakesEveryCopyNullAndKeepsTheObjectsAddress) {
   mxArray* p = NewPointer(Struct({{"x", Num(1)}}));
   mxArray* q = Dup(p);
-  std::uintptr_t objectAddress = AddressIn(p);
-  const mxArray* box = reinterpret_cast<const mxArray*>(objectAddress);
+  std::uintptr_t object_address = AddressIn(p);
+  const mxArray* box = reinterpret_cast<const mxArray*>(object_address);
   std::size_t persistent = MexPersistentArrayCount();
   Free(p);
   EXPECT_EQ(MexPersistentArrayCount(), persistent - 1);  // the target; the box stays
-  EXPECT_EQ(AddressIn(p), objectAddress);
+  EXPECT_EQ(AddressIn(p), object_address);
   EXPECT_EQ(AddressIn(box), 0u);
   EXPECT_EQ(Error("ref", {q, Text("x")}), "Pointer is NULL");
   EXPECT_TRUE(Eq(q, Num(0)));

@@ -4,7 +4,7 @@
 
 void PointerSession::SetUp() {
   folder = OpenClassFolder(POINTER_CLASS_DIR);
-  liveAtStart = MexLiveArrayCount();
+  live_at_start = MexLiveArrayCount();
 }
 
 void PointerSession::TearDown() {
@@ -14,7 +14,7 @@ void PointerSession::TearDown() {
   workspace.clear();
   ClearClassFolder(folder);
   // Every temporary of every call, and every persistent box and target, is gone now.
-  EXPECT_EQ(MexLiveArrayCount(), liveAtStart);
+  EXPECT_EQ(MexLiveArrayCount(), live_at_start);
 }
 
 mxArray* PointerSession::Keep(mxArray* value) {
@@ -118,8 +118,8 @@ double PointerSession::ScalarOf(const mxArray* value) {
   return mxGetScalar(value);
 }
 
-std::uintptr_t PointerSession::AddressIn(const mxArray* objectOrBox) {
-  const mxArray* data = mxGetFieldByNumber(objectOrBox, 0, 0);
+std::uintptr_t PointerSession::AddressIn(const mxArray* object_or_box) {
+  const mxArray* data = mxGetFieldByNumber(object_or_box, 0, 0);
   EXPECT_NE(data, nullptr);
   if (data == nullptr) {
     return 0;

@@ -52,13 +52,13 @@ class PointerSession : public ::testing::Test {
   static bool IsTrue(const mxArray* logical);
   static double ScalarOf(const mxArray* value);
   // The address held in field 0 of element 0 of an object or box.
-  static std::uintptr_t AddressIn(const mxArray* objectOrBox);
+  static std::uintptr_t AddressIn(const mxArray* object_or_box);
   // A workspace object of class "pointer" whose address array holds address (as a saved and
   // reloaded pointer would), or whose "data" field holds data as given.
   mxArray* ForgedPointer(std::uintptr_t address);
   mxArray* ForgedPointerWithData(const mxArray* data);
 
   MexClassFolder folder;
-  std::size_t liveAtStart = 0;
+  std::size_t live_at_start = 0;
   std::vector<mxArray*> workspace;
 };

@@ -85,7 +85,7 @@ TEST_F(LaserFanTest, AnglesAdvanceByRepeatedAddition) {
       ASSERT_EQ(record->elevation, elevation);
       EXPECT_EQ(record->range, kRayLength);
       EXPECT_EQ(record->category, 0);
-      EXPECT_EQ(record->hitgeom, nullptr);
+      EXPECT_EQ(record->hit_geom, nullptr);
       EXPECT_EQ(record->ray, fan_->rays[i][j]);
       EXPECT_EQ(dGeomGetCategoryBits(fan_->rays[i][j]), kRayBits);
       EXPECT_EQ(dGeomGetCollideBits(fan_->rays[i][j]), kProbeCollideBits);

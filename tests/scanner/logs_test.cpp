@@ -57,7 +57,7 @@ TEST_F(LogsTest, LinesCarryTheMovementAndEachRecordWithItsHitNamedInTheWorld) {
   LaserRay& down = fan_->records[0][0];
   down.range = 3.25;
   down.category = 32;
-  down.hitgeom = world().rocks[0].geom;
+  down.hit_geom = world().rocks[0].geom;
   Log(7);
   CloseLogs(&logs_);
   const auto movements = ReadLines(dir_.path() / "data/movements.txt");
@@ -125,7 +125,7 @@ class SizeLimit {
 TEST_F(LogsTest, AFailedWriteCutsBothLogsBackToTheLastWholeStepAndEndsTheLogging) {
   ASSERT_TRUE(Log(0));
   ASSERT_TRUE(Log(1));
-  const auto scansBefore = LinesNow(dir_.path(), "lasercasts.txt");
+  const auto scans_before = LinesNow(dir_.path(), "lasercasts.txt");
   const auto size = fs::file_size(dir_.path() / "data/lasercasts.txt");
   testing::internal::CaptureStderr();
   {
@@ -136,7 +136,7 @@ TEST_F(LogsTest, AFailedWriteCutsBothLogsBackToTheLastWholeStepAndEndsTheLogging
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot write log data/lasercasts.txt: File too large\n");
   EXPECT_TRUE(logs_.failed);
   EXPECT_EQ(LinesNow(dir_.path(), "movements.txt").size(), 2u);
-  EXPECT_EQ(LinesNow(dir_.path(), "lasercasts.txt"), scansBefore);
+  EXPECT_EQ(LinesNow(dir_.path(), "lasercasts.txt"), scans_before);
   EXPECT_EQ(fs::file_size(dir_.path() / "data/lasercasts.txt"), size);
   EXPECT_FALSE(CloseLogs(&logs_)) << "closing reports the failed run";
 }
@@ -166,8 +166,8 @@ TEST_F(LogsTest, ASecondOpeningOfTheSameFolderIsRefusedWithTheHoldersProcess) {
   // The lock belongs to this process's open file, so /proc/locks names this very process.
   EXPECT_EQ(message, "another run (process " + std::to_string(getpid()) + ") is writing its logs in " +
                          fs::canonical(dir_.path() / "data").string() + ": nothing was changed\n");
-  EXPECT_EQ(second.movementsfd, -1);
-  EXPECT_EQ(second.lasercastsfd, -1);
+  EXPECT_EQ(second.movements_fd, -1);
+  EXPECT_EQ(second.lasercasts_fd, -1);
   ASSERT_TRUE(Log(0)) << "the first holder logs on";
   CloseLogs(&logs_);
   EXPECT_TRUE(OpenLogs(&second)) << "closing the logs releases the folder";
@@ -182,8 +182,8 @@ TEST(OpenLogsTest, MissingDataDirectoryIsReportedAndNothingIsOpened) {
   EXPECT_FALSE(OpenLogs(&logs));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "cannot open log data/movements.txt: No such file or directory\n");
-  EXPECT_EQ(logs.movementsfd, -1);
-  EXPECT_EQ(logs.lasercastsfd, -1);
+  EXPECT_EQ(logs.movements_fd, -1);
+  EXPECT_EQ(logs.lasercasts_fd, -1);
   EXPECT_FALSE(EmptyLogs(&logs));  // nothing open: nothing emptied
   CloseLogs(&logs);                // closing logs that never opened is harmless
   EXPECT_FALSE(fs::exists(dir.path() / "data"));
@@ -198,7 +198,7 @@ TEST(OpenLogsTest, EarlierLogsSurviveWhenTheSecondLogCannotBeOpened) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(OpenLogs(&logs));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot open log data/lasercasts.txt: Is a directory\n");
-  EXPECT_EQ(logs.movementsfd, -1);
+  EXPECT_EQ(logs.movements_fd, -1);
   std::ifstream in("data/movements.txt");
   std::string line;
   std::getline(in, line);

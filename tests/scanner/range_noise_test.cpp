@@ -72,14 +72,14 @@ TEST(RangeNoiseTest, KeptHitsKeepWhatTheyHitMissesStayMissesDropsBecomeMisses) {
       const LaserRay& r = fan->records[i][j];
       EXPECT_EQ(r.azimuth, 0.1 * i);
       EXPECT_EQ(r.elevation, 0.1 * j);
-      if ((i * kElevationCount + j) % 7 == 0 || r.hitgeom == nullptr) {
+      if ((i * kElevationCount + j) % 7 == 0 || r.hit_geom == nullptr) {
         EXPECT_EQ(r.range, kRayLength);
         EXPECT_EQ(r.category, 0);
-        EXPECT_EQ(r.hitgeom, nullptr);
+        EXPECT_EQ(r.hit_geom, nullptr);
         dropped += (i * kElevationCount + j) % 7 != 0;
       } else {
         EXPECT_EQ(r.category, 32);
-        EXPECT_EQ(r.hitgeom, FakeGeom(i));
+        EXPECT_EQ(r.hit_geom, FakeGeom(i));
         moved += r.range != 8;
       }
     }
@@ -95,16 +95,16 @@ TEST(RangeNoiseTest, NoisyRangesAreClampedToTheRaysLength) {
   for (double range : {0.0, 0.5, 15.5, 16.0}) {
     auto fan = Fan(range);
     AddScanNoise(&noise, fan.get());
-    int atZero = 0, atLength = 0;
+    int at_zero = 0, at_length = 0;
     for (const auto& column : fan->records)
       for (const LaserRay& r : column) {
         EXPECT_GE(r.range, 0);
         EXPECT_LE(r.range, kRayLength);
-        atZero += r.range == 0;
-        atLength += r.range == kRayLength && r.hitgeom != nullptr;
+        at_zero += r.range == 0;
+        at_length += r.range == kRayLength && r.hit_geom != nullptr;
       }
-    EXPECT_GT(atZero, 300) << range;
-    EXPECT_GT(atLength, 300) << range;
+    EXPECT_GT(at_zero, 300) << range;
+    EXPECT_GT(at_length, 300) << range;
   }
 }
 

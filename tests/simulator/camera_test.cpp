@@ -15,8 +15,8 @@ using CameraTest = SimTest;
 
 TEST_F(CameraTest, InitialPoseGivesTheStartView) {
   double T[16] = {};
-  MakeHeliTransform(T, sim.helicopter.helipos, sim.helicopter.helitheta);
-  const ChaseView view = ChaseCameraView(T, sim.helicopter.helitheta);
+  MakeHeliTransform(T, sim.helicopter.position, sim.helicopter.heading);
+  const ChaseView view = ChaseCameraView(T, sim.helicopter.heading);
   char text[128];
   std::snprintf(text, sizeof text, "%f %f %f %f", view.heading, view.position[0], view.position[1],
                 view.position[2]);
@@ -26,30 +26,30 @@ TEST_F(CameraTest, InitialPoseGivesTheStartView) {
 TEST_F(CameraTest, CameraSitsBehindAndAboveAtEveryHeading) {
   for (double theta : {0.01, 1.2, -2.97318530717958}) {
     Helicopter& helicopter = sim.helicopter;
-    helicopter.helipos[0] = 10;
-    helicopter.helipos[1] = -5;
-    helicopter.helipos[2] = 7.5;
-    helicopter.helitheta = theta;
+    helicopter.position[0] = 10;
+    helicopter.position[1] = -5;
+    helicopter.position[2] = 7.5;
+    helicopter.heading = theta;
     double T[16] = {};
-    MakeHeliTransform(T, helicopter.helipos, theta);
+    MakeHeliTransform(T, helicopter.position, theta);
     const ChaseView view = UpdateCamera(&sim, T);
     EXPECT_NEAR(view.position[0], 10 - std::cos(theta), 1e-12);
     EXPECT_NEAR(view.position[1], -5 - std::sin(theta), 1e-12);
     EXPECT_EQ(view.heading, theta * 180 / 3.14159265358979);
-    EXPECT_FLOAT_EQ(sim.camerapos[0], static_cast<float>(10 - std::cos(theta)));
-    EXPECT_FLOAT_EQ(sim.camerapos[1], static_cast<float>(-5 - std::sin(theta)));
-    EXPECT_FLOAT_EQ(sim.camerapos[2], 7.75f);
-    EXPECT_FLOAT_EQ(sim.camerahpr[0], static_cast<float>(theta * 180 / 3.14159265358979));
-    EXPECT_EQ(sim.camerahpr[1], -17.0f);
-    EXPECT_EQ(sim.camerahpr[2], 0.0f);
+    EXPECT_FLOAT_EQ(sim.camera_position[0], static_cast<float>(10 - std::cos(theta)));
+    EXPECT_FLOAT_EQ(sim.camera_position[1], static_cast<float>(-5 - std::sin(theta)));
+    EXPECT_FLOAT_EQ(sim.camera_position[2], 7.75f);
+    EXPECT_FLOAT_EQ(sim.camera_hpr[0], static_cast<float>(theta * 180 / 3.14159265358979));
+    EXPECT_EQ(sim.camera_hpr[1], -17.0f);
+    EXPECT_EQ(sim.camera_hpr[2], 0.0f);
 
     float xyz[3], hpr[3];
     dsGetViewpoint(xyz, hpr);
-    EXPECT_FLOAT_EQ(xyz[0], sim.camerapos[0]);
-    EXPECT_NEAR(hpr[0], sim.camerahpr[0], 1e-3);
+    EXPECT_FLOAT_EQ(xyz[0], sim.camera_position[0]);
+    EXPECT_NEAR(hpr[0], sim.camera_hpr[0], 1e-3);
     EXPECT_EQ(hpr[1], -17.0f);
   }
-  EXPECT_NEAR(sim.camerahpr[0], -170.35, 1e-2);
+  EXPECT_NEAR(sim.camera_hpr[0], -170.35, 1e-2);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ namespace {
 
 // Low over the ground, through trees and rocks, with turns so that refused moves do not stall
 // the flight: one mode per step.
-std::string FlightModes() {
+std::string FlightMode() {
   std::string modes = "vvvv";
   const char* legs[] = {".", "m", ".", ",", ".", "c", "/", "v", "."};
   const int lengths[] = {25, 6, 20, 9, 20, 2, 6, 3, 25};
@@ -54,7 +54,7 @@ std::vector<LaserRay*> Records() {
 
 void PlainPass(void* data, dNearCallback* callback) { CollideAllPairs(sim.space, data, callback); }
 void IndexedPass(void* data, dNearCallback* callback) {
-  CollideThroughIndex(&sim.collisionindex, sim.space, sim.fan, sim.helicopter.heligeom, data, callback);
+  CollideThroughIndex(&sim.collision_index, sim.space, sim.fan, sim.helicopter.sphere, data, callback);
 }
 
 PassResult RunPass(void (*pass)(void*, dNearCallback*)) {
@@ -69,19 +69,19 @@ PassResult RunPass(void (*pass)(void*, dNearCallback*)) {
 using CollisionPassTest = FlightTest;
 
 TEST_F(CollisionPassTest, IndexedPassMatchesThePlainPassAtEveryStep) {
-  const std::string modes = FlightModes();
+  const std::string modes = FlightMode();
   ASSERT_GE(modes.size(), 100u);
-  int collisions = 0, canopyHits = 0;
+  int collisions = 0, canopy_hits = 0;
   std::vector<int> kinds(64, 0);
   for (size_t step = 0; step < modes.size(); ++step) {
     Helicopter& helicopter = sim.helicopter;
-    helicopter.FlightMode = *FlightModeForKey(modes[step]);
+    helicopter.flight_mode = *FlightModeForKey(modes[step]);
     dVector3 saved;
-    CopyVector3(saved, helicopter.helipos);
-    const double savedTheta = helicopter.helitheta;
+    CopyVector3(saved, helicopter.position);
+    const double saved_heading = helicopter.heading;
     double T[16];
     MoveHelicopter(&helicopter, T);
-    CastLaserFan(&sim.fan, sim.space, helicopter.helipos, T);
+    CastLaserFan(&sim.fan, sim.space, helicopter.position, T);
 
     const PassResult plain = RunPass(PlainPass);
     // Start the indexed pass from the same state.
@@ -89,32 +89,32 @@ TEST_F(CollisionPassTest, IndexedPassMatchesThePlainPassAtEveryStep) {
     const PassResult indexed = RunPass(IndexedPass);
 
     ASSERT_EQ(indexed.calls, plain.calls) << "step " << step;
-    ASSERT_EQ(indexed.outcome.helicoptertouches, plain.outcome.helicoptertouches) << "step " << step;
-    ASSERT_EQ(indexed.outcome.canopieshit, plain.outcome.canopieshit) << "step " << step;
+    ASSERT_EQ(indexed.outcome.helicopter_touches, plain.outcome.helicopter_touches) << "step " << step;
+    ASSERT_EQ(indexed.outcome.canopies_hit, plain.outcome.canopies_hit) << "step " << step;
     ASSERT_EQ(indexed.outcome.contacts, plain.outcome.contacts) << "step " << step;
     for (size_t k = 0; k < plain.records.size(); ++k) {
       ASSERT_EQ(indexed.records[k].range, plain.records[k].range) << "step " << step << " ray " << k;
       ASSERT_EQ(indexed.records[k].category, plain.records[k].category) << "step " << step << " ray " << k;
-      ASSERT_EQ(indexed.records[k].hitgeom, plain.records[k].hitgeom) << "step " << step << " ray " << k;
+      ASSERT_EQ(indexed.records[k].hit_geom, plain.records[k].hit_geom) << "step " << step << " ray " << k;
       ++kinds[plain.records[k].category];
     }
-    canopyHits += static_cast<int>(plain.outcome.canopieshit.size());
-    if (plain.outcome.helicoptertouches) {
+    canopy_hits += static_cast<int>(plain.outcome.canopies_hit.size());
+    if (plain.outcome.helicopter_touches) {
       ++collisions;
-      CopyVector3(helicopter.helipos, saved);
-      helicopter.helitheta = savedTheta;
+      CopyVector3(helicopter.position, saved);
+      helicopter.heading = saved_heading;
     }
     DestroyLaserRays(&sim.fan);
   }
   // The flight must have exercised every kind of return and some refused moves.
   EXPECT_GT(collisions, 0);
-  EXPECT_GT(canopyHits, 0);
+  EXPECT_GT(canopy_hits, 0);
   for (int kind : {0, 4, 8, 16, 32}) EXPECT_GT(kinds[kind], 0) << "no return of kind " << kind;
 }
 
 TEST_F(CollisionPassTest, BothPassesWriteByteIdenticalLogsAndConsole) {
   std::string keys;  // a key after each step selects the next step's mode
-  for (char mode : FlightModes()) keys += mode;
+  for (char mode : FlightMode()) keys += mode;
   keys = "-" + keys;
 
   std::string logs[2][2], console[2];
@@ -123,7 +123,7 @@ TEST_F(CollisionPassTest, BothPassesWriteByteIdenticalLogsAndConsole) {
       TearDown();
       SetUp();
     }
-    sim.literalcollisionpass = literal == 1;
+    sim.literal_collision_pass = literal == 1;
     console[literal] = Fly(keys);
     CloseLogs(&sim.logs);
     logs[literal][0] = ReadAll(dir_.path() / "data" / "movements.txt");

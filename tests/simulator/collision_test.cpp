@@ -77,7 +77,7 @@ TEST_F(CollisionTest, FartherContactReportedFirstDoesNotHideANearerOneOfTheSameP
   Collide(walls, ray_);  // either order of the pair
   EXPECT_DOUBLE_EQ(record_.range, 3.0);
   EXPECT_EQ(record_.category, static_cast<int32_t>(kTerrainBits));
-  EXPECT_EQ(record_.hitgeom, walls);
+  EXPECT_EQ(record_.hit_geom, walls);
   // Every contact examined is kept for its marker, the farther wall's too, in the order seen.
   ASSERT_EQ(outcome_.contacts.size(), 3u);
   EXPECT_DOUBLE_EQ(outcome_.contacts[0][0], 5.0);
@@ -94,13 +94,13 @@ TEST_F(CollisionTest, TieGoesToTheContactExaminedLaterAndMissesChangeNothing) {
   Collide(ray_, away);
   EXPECT_EQ(record_.range, kRayLength);
   EXPECT_EQ(record_.category, 0);
-  EXPECT_EQ(record_.hitgeom, nullptr);
+  EXPECT_EQ(record_.hit_geom, nullptr);
   EXPECT_TRUE(outcome_.contacts.empty());
 
   Collide(ray_, first);
   Collide(ray_, second);
   EXPECT_DOUBLE_EQ(record_.range, 4.0);
-  EXPECT_EQ(record_.hitgeom, second);
+  EXPECT_EQ(record_.hit_geom, second);
   EXPECT_EQ(record_.category, static_cast<int32_t>(kTrunkBits));
 }
 
@@ -110,23 +110,23 @@ TEST_F(CollisionTest, CanopyHitIsRecordedEvenWhenANearerObjectIsFoundAfterIt) {
   dGeomID rock = Capsule(2.0, kRockBits, nullptr);
   Collide(ray_, canopy);
   Collide(ray_, rock);
-  ASSERT_EQ(outcome_.canopieshit.size(), 1u);
-  EXPECT_EQ(outcome_.canopieshit[0], &tree);
-  EXPECT_FALSE(tree.canopyhit) << "the pass only records; the step marks";
-  EXPECT_EQ(record_.hitgeom, rock);
+  ASSERT_EQ(outcome_.canopies_hit.size(), 1u);
+  EXPECT_EQ(outcome_.canopies_hit[0], &tree);
+  EXPECT_FALSE(tree.canopy_hit) << "the pass only records; the step marks";
+  EXPECT_EQ(record_.hit_geom, rock);
 
   Tree hidden{};
   dGeomID behind = Capsule(9.0, kCanopyBits, &hidden);
   Collide(ray_, behind);  // beyond the rock: not accepted, not recorded
-  EXPECT_EQ(outcome_.canopieshit.size(), 1u);
+  EXPECT_EQ(outcome_.canopies_hit.size(), 1u);
   EXPECT_DOUBLE_EQ(record_.range, 2.0);
 
   MarkHitCanopies(outcome_);
-  EXPECT_TRUE(tree.canopyhit);
-  EXPECT_FALSE(hidden.canopyhit);
+  EXPECT_TRUE(tree.canopy_hit);
+  EXPECT_FALSE(hidden.canopy_hit);
   ClearCollisionOutcome(&outcome_);
   EXPECT_TRUE(outcome_.contacts.empty());
-  EXPECT_TRUE(outcome_.canopieshit.empty());
+  EXPECT_TRUE(outcome_.canopies_hit.empty());
 }
 
 TEST_F(CollisionTest, HelicopterSphereTouchingAnObjectIsRecordedWithoutMarkers) {
@@ -137,10 +137,10 @@ TEST_F(CollisionTest, HelicopterSphereTouchingAnObjectIsRecordedWithoutMarkers) 
 
   dGeomSetPosition(sphere, 4.0, 0, 0);  // 0.7 from the rock's surface
   Collide(sphere, rock);
-  EXPECT_FALSE(outcome_.helicoptertouches);
+  EXPECT_FALSE(outcome_.helicopter_touches);
   dGeomSetPosition(sphere, 4.8, 0, 0);
   Collide(rock, sphere);
-  EXPECT_TRUE(outcome_.helicoptertouches);
+  EXPECT_TRUE(outcome_.helicopter_touches);
   EXPECT_TRUE(outcome_.contacts.empty());
 }
 

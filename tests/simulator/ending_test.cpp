@@ -37,8 +37,8 @@ size_t LineCount(const fs::path& file) {
 // How the child is started: where its standard output and error go, and its file size limit.
 struct Launch {
   int out = -1;         // descriptor for standard output; -1 leaves it closed
-  fs::path errfile;     // standard error goes here
-  rlim_t fsizelimit = RLIM_INFINITY;
+  fs::path err_file;     // standard error goes here
+  rlim_t fsize_limit = RLIM_INFINITY;
 };
 
 // A zorvik process in `dir` (which gets a `data` folder).
@@ -48,20 +48,20 @@ pid_t StartZorvik(const fs::path& dir, const std::vector<std::string>& args, con
   std::vector<char*> argv;
   for (std::string& s : strings) argv.push_back(s.data());
   argv.push_back(nullptr);
-  const std::string errfile = launch.errfile.string();
+  const std::string err_file = launch.err_file.string();
   const pid_t pid = fork();
   if (pid != 0) return pid;
   // The child: only calls that are safe after fork.
   if (chdir(dir.c_str()) != 0) _exit(125);
-  const int err = open(errfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (err < 0 || dup2(err, 2) < 0) _exit(125);
   if (launch.out >= 0) {
     if (dup2(launch.out, 1) < 0) _exit(125);
   } else {
     close(1);
   }
-  if (launch.fsizelimit != RLIM_INFINITY) {
-    const rlimit limit = {launch.fsizelimit, launch.fsizelimit};
+  if (launch.fsize_limit != RLIM_INFINITY) {
+    const rlimit limit = {launch.fsize_limit, launch.fsize_limit};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
   // As a shell starts a job in the foreground: the stop signals at their defaults, none blocked,
@@ -118,8 +118,8 @@ size_t ExpectWholeStepsInStep(const fs::path& dir) {
     EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 8) << line;
   }
   if (steps > 0) {
-    const std::string lastScan = scans.substr(scans.rfind('\n', scans.size() - 2) + 1);
-    EXPECT_EQ(lastScan.substr(0, lastScan.find('\t')), std::to_string(steps - 1)) << "the logs end at other times";
+    const std::string last_scan = scans.substr(scans.rfind('\n', scans.size() - 2) + 1);
+    EXPECT_EQ(last_scan.substr(0, last_scan.find('\t')), std::to_string(steps - 1)) << "the logs end at other times";
   }
   return steps;
 }
@@ -128,23 +128,23 @@ size_t ExpectWholeStepsInStep(const fs::path& dir) {
 struct RunFolder {
   RunFolder() { fs::create_directory(dir.path() / "data"); }
   fs::path Dir() const { return dir.path(); }
-  std::string Errors() const { return ReadAll(errfile.path() / "stderr.txt"); }
+  std::string Errors() const { return ReadAll(err_file.path() / "stderr.txt"); }
   Launch To(int out) const {
     Launch launch;
     launch.out = out;
-    launch.errfile = errfile.path() / "stderr.txt";
+    launch.err_file = err_file.path() / "stderr.txt";
     return launch;
   }
   // Runs to the end (at most two minutes) with standard output to a file; returns the status.
   int Run(const std::vector<std::string>& args, Launch launch) {
-    const int out = open((errfile.path() / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = open((err_file.path() / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     launch.out = out;
     const pid_t pid = StartZorvik(Dir(), args, launch);
     close(out);
     return WaitFor(pid, 120);
   }
-  std::string Console() const { return ReadAll(errfile.path() / "stdout.txt"); }
-  TemporaryDirectory dir, errfile;
+  std::string Console() const { return ReadAll(err_file.path() / "stdout.txt"); }
+  TemporaryDirectory dir, err_file;
 };
 
 // Climbing never collides: every step is logged.
@@ -191,7 +191,7 @@ TEST(EndingTest, FirstFailedLogWriteEndsTheRunWithWholeLogsAndAFailure) {
     const std::string what = c.what;
     std::unique_ptr<SmallFilesystem> small;
     if (what == "file size limit") {
-      launch.fsizelimit = 2 << 20;  // the world files fit; the scan log fills it after ~20 steps
+      launch.fsize_limit = 2 << 20;  // the world files fit; the scan log fills it after ~20 steps
     } else if (what == "/dev/full") {
       for (const char* name : {"data/movements.txt", "data/lasercasts.txt"})
         fs::create_symlink("/dev/full", run.Dir() / name);
@@ -291,10 +291,10 @@ TEST(EndingTest, SecondRunInTheSameFolderIsRefusedAndChangesNothing) {
   const pid_t first = StartZorvik(run.Dir(), kLongClimb, run.To(out));
   close(out);
   ASSERT_TRUE(WaitForSteps(run.Dir(), 3));
-  std::vector<std::string> worldFiles;
+  std::vector<std::string> world_files;
   std::vector<fs::file_time_type> written;
   for (const char* name : {"terrain.txt", "trees.txt", "rocks.txt"}) {
-    worldFiles.push_back(ReadAll(run.Dir() / name));
+    world_files.push_back(ReadAll(run.Dir() / name));
     written.push_back(fs::last_write_time(run.Dir() / name));
   }
 
@@ -312,7 +312,7 @@ TEST(EndingTest, SecondRunInTheSameFolderIsRefusedAndChangesNothing) {
   const char* names[] = {"terrain.txt", "trees.txt", "rocks.txt"};
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(fs::last_write_time(run.Dir() / names[k]), written[k]) << names[k] << " was written again";
-    EXPECT_TRUE(ReadAll(run.Dir() / names[k]) == worldFiles[k]) << names[k];
+    EXPECT_TRUE(ReadAll(run.Dir() / names[k]) == world_files[k]) << names[k];
   }
 
   kill(first, SIGTERM);

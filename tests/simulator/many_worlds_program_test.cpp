@@ -68,13 +68,13 @@ TEST(ManyWorldsProgramTest, NoOptionGivesTodaysFilesAndSeedOneGivesTheSame) {
       {"rocks.txt", 0xeb0f2b96d0cdec1dULL},           {"data/movements.txt", 0xfd87a865e30ff3abULL},
       {"data/lasercasts.txt", 0x92ba845e1d886d34ULL},
   };
-  const uint64_t todaysConsole = 0x90fa19077321979eULL;
+  const uint64_t todays_console = 0x90fa19077321979eULL;
   RunDirectory plain, seeded;
   const ChildResult a = plain.Run(Flight({}));
   const ChildResult b = seeded.Run(Flight({"-seed", "1"}));
   ASSERT_EQ(a.exit_code, 0) << a.output.substr(0, 2000);
   ASSERT_EQ(b.exit_code, 0) << b.output.substr(0, 2000);
-  EXPECT_EQ(Fnv1a(a.output), todaysConsole);
+  EXPECT_EQ(Fnv1a(a.output), todays_console);
   EXPECT_TRUE(a.output == b.output);
   for (const auto& [name, hash] : today) {
     EXPECT_EQ(Fnv1a(plain.Read(name)), hash) << name;
@@ -235,9 +235,9 @@ TEST(ManyWorldsProgramTest, NoiseHasTheAskedSpreadAndDropoutRateAndRepeatsExactl
     return args;
   };
   const ChildResult t = truth.Run(flight({}));
-  const auto noiseArgs = flight({"-range-noise", "0.05", "-dropout", "0.1"});
-  const ChildResult n = noisy.Run(noiseArgs);
-  const ChildResult a = again.Run(noiseArgs);
+  const auto noise_args = flight({"-range-noise", "0.05", "-dropout", "0.1"});
+  const ChildResult n = noisy.Run(noise_args);
+  const ChildResult a = again.Run(noise_args);
   ASSERT_EQ(t.exit_code, 0) << t.output.substr(0, 2000);
   ASSERT_EQ(n.exit_code, 0) << n.output.substr(0, 2000);
   EXPECT_TRUE(n.output == t.output) << "the console moved with the noise";
@@ -245,10 +245,10 @@ TEST(ManyWorldsProgramTest, NoiseHasTheAskedSpreadAndDropoutRateAndRepeatsExactl
   for (const char* name : kOutputs) EXPECT_TRUE(noisy.Read(name) == again.Read(name)) << name << " differs between runs";
   EXPECT_TRUE(noisy.Read("run.json") == again.Read("run.json"));
 
-  const auto trueLines = Lines(truth.dir.path() / "data/lasercasts.txt");
-  const auto noisyLines = Lines(noisy.dir.path() / "data/lasercasts.txt");
-  ASSERT_EQ(trueLines.size(), noisyLines.size());
-  ASSERT_GT(trueLines.size(), 2592u * 120);
+  const auto true_lines = Lines(truth.dir.path() / "data/lasercasts.txt");
+  const auto noisy_lines = Lines(noisy.dir.path() / "data/lasercasts.txt");
+  ASSERT_EQ(true_lines.size(), noisy_lines.size());
+  ASSERT_GT(true_lines.size(), 2592u * 120);
   long hits = 0, dropped = 0, samples = 0;
   // Faults are counted, with the first line of each kind shown, rather than reported line by line.
   std::map<std::string, std::pair<long, std::string>> faults;
@@ -257,25 +257,25 @@ TEST(ManyWorldsProgramTest, NoiseHasTheAskedSpreadAndDropoutRateAndRepeatsExactl
     if (entry.first++ == 0) entry.second = line;
   };
   double sum = 0, squares = 0;
-  for (size_t k = 0; k < trueLines.size(); ++k) {
-    const auto tf = Fields(trueLines[k]), nf = Fields(noisyLines[k]);
+  for (size_t k = 0; k < true_lines.size(); ++k) {
+    const auto tf = Fields(true_lines[k]), nf = Fields(noisy_lines[k]);
     ASSERT_EQ(std::vector<std::string>(tf.begin(), tf.begin() + 3), std::vector<std::string>(nf.begin(), nf.begin() + 3));
-    const double trueRange = std::stod(tf[3]), noisyRange = std::stod(nf[3]);
-    if (noisyRange < 0 || noisyRange > 16) fault("outside [0, 16]", noisyLines[k]);
+    const double true_range = std::stod(tf[3]), noisy_range = std::stod(nf[3]);
+    if (noisy_range < 0 || noisy_range > 16) fault("outside [0, 16]", noisy_lines[k]);
     if (tf[4] == "0") {
       // A miss stays a miss, exactly.
-      if (noisyLines[k].substr(noisyLines[k].size() - 14) != "\t16.000000\t0\t0") fault("a miss changed", noisyLines[k]);
+      if (noisy_lines[k].substr(noisy_lines[k].size() - 14) != "\t16.000000\t0\t0") fault("a miss changed", noisy_lines[k]);
       continue;
     }
     ++hits;
     if (nf[4] == "0") {
       ++dropped;
-      if (nf[3] + " " + nf[5] != "16.000000 0") fault("a lost return not a miss", noisyLines[k]);
+      if (nf[3] + " " + nf[5] != "16.000000 0") fault("a lost return not a miss", noisy_lines[k]);
       continue;
     }
-    if (nf[4] + " " + nf[5] != tf[4] + " " + tf[5]) fault("a kept return names another object", noisyLines[k]);
-    if (trueRange < 10 * sigma || trueRange > 16 - 10 * sigma) continue;
-    const double d = noisyRange - trueRange;
+    if (nf[4] + " " + nf[5] != tf[4] + " " + tf[5]) fault("a kept return names another object", noisy_lines[k]);
+    if (true_range < 10 * sigma || true_range > 16 - 10 * sigma) continue;
+    const double d = noisy_range - true_range;
     ++samples;
     sum += d;
     squares += d * d;

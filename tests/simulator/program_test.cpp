@@ -40,11 +40,11 @@ std::vector<std::vector<double>> ReadTable(const fs::path& file) {
 // A working directory with a `data` directory, where zorvik runs.
 struct RunDirectory {
   RunDirectory() { fs::create_directory(dir.path() / "data"); }
-  ChildResult Run(std::vector<std::string> args, const std::vector<std::string>& unsetEnv = {},
-                  const std::function<void(const std::string&, int)>& onLine = nullptr) {
+  ChildResult Run(std::vector<std::string> args, const std::vector<std::string>& unset_env = {},
+                  const std::function<void(const std::string&, int)>& on_line = nullptr) {
     args.insert(args.begin(), ZORVIK_PROGRAM);
     ScopedWorkingDirectory cwd(dir.path());
-    return RunChild(args, unsetEnv, onLine);
+    return RunChild(args, unset_env, on_line);
   }
   TemporaryDirectory dir;
 };
@@ -206,14 +206,14 @@ TEST(ProgramTest, EveryLoggedReturnLiesOnWhatItHitWithNothingInFront) {
     }
     double end[3];
     for (int k = 0; k < 3; ++k) end[k] = origin[k] + std::max(0.0, stop) * dir[k];
-    for (const auto& [rockId, rock] : world.rocks) {
+    for (const auto& [rock_id, rock] : world.rocks) {
       double a[3], b[3], radius;
       RockAxis(rock, a, b, radius);
       if (DistanceToSegment(rock.data(), origin, end) > radius + rock[4] / 2) continue;
       for (double t = 0.0; t < stop; t += 0.02) {
         double p[3];
         for (int k = 0; k < 3; ++k) p[k] = origin[k] + t * dir[k];
-        ASSERT_GT(DistanceToSegment(p, a, b), radius - 2e-3) << "rock " << rockId << " in front at " << t;
+        ASSERT_GT(DistanceToSegment(p, a, b), radius - 2e-3) << "rock " << rock_id << " in front at " << t;
       }
     }
   }
@@ -253,15 +253,15 @@ std::vector<Capsule> TreeAndRockCapsules(const World& files) {
     for (const auto& [id, row] : files.trees) {
       if (t == generated.world->trees.size()) break;
       const Tree& tree = generated.world->trees[t++];
-      for (int k = 0; k < 4; ++k) EXPECT_NEAR(k < 3 ? tree.pos[k] : tree.trunkwidth, row[k], 1e-6) << "tree " << id;
-      const double trunkHalf = (tree.trunkheight - tree.trunkwidth + 1) / 2;
-      const double trunkMid = tree.pos[2] + tree.trunkheight / 2 - 1;
-      const double canopyHalf = (tree.canopyheight - tree.canopywidth) / 2;
-      const double canopyMid = tree.pos[2] + tree.trunkheight - tree.trunkwidth;
-      capsules.push_back({{row[0], row[1], trunkMid - trunkHalf}, {row[0], row[1], trunkMid + trunkHalf},
-                          tree.trunkwidth / 2, "trunk " + std::to_string(id)});
-      capsules.push_back({{row[0], row[1], canopyMid - canopyHalf}, {row[0], row[1], canopyMid + canopyHalf},
-                          tree.canopywidth / 2, "the canopy of trunk " + std::to_string(id)});
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(k < 3 ? tree.pos[k] : tree.trunk_width, row[k], 1e-6) << "tree " << id;
+      const double trunk_half = (tree.trunk_height - tree.trunk_width + 1) / 2;
+      const double trunk_mid = tree.pos[2] + tree.trunk_height / 2 - 1;
+      const double canopy_half = (tree.canopy_height - tree.canopy_width) / 2;
+      const double canopy_mid = tree.pos[2] + tree.trunk_height - tree.trunk_width;
+      capsules.push_back({{row[0], row[1], trunk_mid - trunk_half}, {row[0], row[1], trunk_mid + trunk_half},
+                          tree.trunk_width / 2, "trunk " + std::to_string(id)});
+      capsules.push_back({{row[0], row[1], canopy_mid - canopy_half}, {row[0], row[1], canopy_mid + canopy_half},
+                          tree.canopy_width / 2, "the canopy of trunk " + std::to_string(id)});
     }
   }
   dCloseODE();

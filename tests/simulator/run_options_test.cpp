@@ -39,7 +39,7 @@ TEST(RunOptionsTest, TakesItsOwnOptionsAndLeavesTheWindowLayersInOrder) {
   EXPECT_EQ(p.options.seed, 4294967295u);
   EXPECT_EQ(p.options.trees, 1089);
   EXPECT_EQ(p.options.rocks, 0);
-  EXPECT_EQ(p.options.rangenoise, 0.5);
+  EXPECT_EQ(p.options.range_noise, 0.5);
   EXPECT_EQ(p.options.dropout, 0.25);
   EXPECT_EQ(p.options.frames, 60);
   EXPECT_EQ(p.options.keys, "0:.\n3:m");
@@ -53,7 +53,7 @@ TEST(RunOptionsTest, WithoutOptionsEverythingIsTheDefaultAndArgvIsUntouched) {
   EXPECT_FALSE(p.options.seed.has_value());
   EXPECT_EQ(p.options.trees, 100);
   EXPECT_EQ(p.options.rocks, 150);
-  EXPECT_EQ(p.options.rangenoise, 0);
+  EXPECT_EQ(p.options.range_noise, 0);
   EXPECT_EQ(p.options.dropout, 0);
   EXPECT_FALSE(p.options.frames.has_value());
   EXPECT_FALSE(p.options.keys.has_value());
@@ -120,7 +120,7 @@ TEST(RunOptionsTest, AcceptsTheEdgesOfEveryRange) {
   ASSERT_TRUE(high.ok) << high.error;
   EXPECT_EQ(high.options.seed, 7u);
   EXPECT_EQ(high.options.trees + high.options.rocks, 1089);
-  EXPECT_EQ(high.options.rangenoise, 16000);
+  EXPECT_EQ(high.options.range_noise, 16000);
 }
 
 TEST(RunOptionsTest, HelpListsEveryOptionName) {

@@ -34,7 +34,7 @@ Image ReadPng(const fs::path& file) {
 // one (green 2.0) saturates wherever it faces the light.
 struct GreenPatch {
   int size = 0;
-  int maxGreen = 0;
+  int max_green = 0;
 };
 
 std::vector<GreenPatch> GreenPatches(const Image& image) {
@@ -54,7 +54,7 @@ std::vector<GreenPatch> GreenPatches(const Image& image) {
       const int i = todo.back();
       todo.pop_back();
       ++patch.size;
-      patch.maxGreen = std::max<int>(patch.maxGreen, image.At(i)[1]);
+      patch.max_green = std::max<int>(patch.max_green, image.At(i)[1]);
       const int x = i % image.width, y = i / image.width;
       const int next[4] = {x > 0 ? i - 1 : -1, x + 1 < image.width ? i + 1 : -1, y > 0 ? i - image.width : -1,
                            y + 1 < image.height ? i + image.width : -1};
@@ -91,8 +91,8 @@ TEST(ScreenshotTest, ShortFlightShowsTerrainTreesRocksHelicopterAndMarkers) {
   int bright = 0, dark = 0;
   for (const GreenPatch& patch : GreenPatches(image)) {
     if (patch.size < 40) continue;
-    if (patch.maxGreen >= 250) ++bright;
-    if (patch.maxGreen <= 235 && patch.size >= 400) ++dark;
+    if (patch.max_green >= 250) ++bright;
+    if (patch.max_green <= 235 && patch.size >= 400) ++dark;
   }
   EXPECT_GT(bright, 2) << "unhit canopies in bright green";
   EXPECT_GE(dark, 1) << "the hit canopy ahead in dark green";

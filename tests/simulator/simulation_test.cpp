@@ -60,27 +60,27 @@ TEST_F(StepTest, MovingStepsAreLoggedWithRisingTimeUntilHovering) {
 }
 
 TEST_F(StepTest, MoveIntoTheGroundIsUndoneAndTriedAgain) {
-  sim.helicopter.FlightMode = kDescend;
+  sim.helicopter.flight_mode = kDescend;
   testing::internal::CaptureStdout();
   int steps = 0;
-  while (!sim.collisionflag && steps < 40) {
+  while (!sim.collision_flag && steps < 40) {
     StepCallback(0);
     ++steps;
   }
   const std::string console = testing::internal::GetCapturedStdout();
-  ASSERT_TRUE(sim.collisionflag) << "the descent never reached the ground";
-  const double refusedZ = 4.5 - 0.5 * steps;
-  const double keptZ = refusedZ + 0.5;
-  EXPECT_EQ(sim.helicopter.helipos[2], keptZ);
+  ASSERT_TRUE(sim.collision_flag) << "the descent never reached the ground";
+  const double refused_z = 4.5 - 0.5 * steps;
+  const double kept_z = refused_z + 0.5;
+  EXPECT_EQ(sim.helicopter.position[2], kept_z);
   EXPECT_EQ(sim.time, steps - 1);
   char refused[32];
-  std::snprintf(refused, sizeof refused, "%f)\n", refusedZ);
+  std::snprintf(refused, sizeof refused, "%f)\n", refused_z);
   EXPECT_EQ(console.substr(console.size() - std::string(refused).size()), refused);
 
   // The same move is refused again, and nothing more is logged.
   Fly("-");
-  EXPECT_TRUE(sim.collisionflag);
-  EXPECT_EQ(sim.helicopter.helipos[2], keptZ);
+  EXPECT_TRUE(sim.collision_flag);
+  EXPECT_EQ(sim.helicopter.position[2], kept_z);
   EXPECT_EQ(sim.time, steps - 1);
   EXPECT_EQ(LogLines("movements.txt").size(), static_cast<size_t>(steps - 1));
 }
@@ -93,16 +93,16 @@ TEST_F(StepTest, WorldReportComesFirstAndTheSphereTakesTheIdentifierAfterTheWorl
   testing::internal::CaptureStdout();
   BuildWorld(&sim);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "creating 3DWorld\n" + std::string(100, '\n'));
-  EXPECT_EQ(GeomId(sim.world, sim.helicopter.heligeom), 352);
+  EXPECT_EQ(GeomId(sim.world, sim.helicopter.sphere), 352);
 }
 
 TEST_F(StepTest, SeveralKeysBetweenStepsApplyInOrder) {
   CommandCallback('.');
   CommandCallback('Q');
   CommandCallback('c');
-  EXPECT_EQ(sim.helicopter.FlightMode, kClimb);
+  EXPECT_EQ(sim.helicopter.flight_mode, kClimb);
   CommandCallback('X');
-  EXPECT_EQ(sim.helicopter.FlightMode, kClimb);
+  EXPECT_EQ(sim.helicopter.flight_mode, kClimb);
 }
 
 }  // namespace

@@ -40,10 +40,10 @@ double Overlap(const World& world, const double* p) {
   };
   const double up[3] = {0, 0, 1};
   for (const Tree& tree : world.trees) {
-    const double trunk[3] = {tree.pos[0], tree.pos[1], tree.pos[2] + tree.trunkheight / 2 - 1};
-    capsule(trunk, up, tree.trunkheight - tree.trunkwidth + 1, tree.trunkwidth / 2);
-    const double canopy[3] = {tree.pos[0], tree.pos[1], tree.pos[2] + tree.trunkheight - tree.trunkwidth};
-    capsule(canopy, up, tree.canopyheight - tree.canopywidth, tree.canopywidth / 2);
+    const double trunk[3] = {tree.pos[0], tree.pos[1], tree.pos[2] + tree.trunk_height / 2 - 1};
+    capsule(trunk, up, tree.trunk_height - tree.trunk_width + 1, tree.trunk_width / 2);
+    const double canopy[3] = {tree.pos[0], tree.pos[1], tree.pos[2] + tree.trunk_height - tree.trunk_width};
+    capsule(canopy, up, tree.canopy_height - tree.canopy_width, tree.canopy_width / 2);
   }
   for (const Rock& rock : world.rocks) {
     const double axis[3] = {std::cos(rock.theta) * std::cos(rock.phi), std::sin(rock.theta) * std::cos(rock.phi),

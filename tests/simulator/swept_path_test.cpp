@@ -121,8 +121,8 @@ TEST_F(SweptPathTest, WhatStaysClearOfThePathIsNotTouched) {
   Terrain({{-1, 0}, {2, 0.1}});                    // ground sloping gently up, 0.4 below the path at most
   EXPECT_FALSE(PathTouchesWorld(&index_, space_, from_, to_));
   // A move of length zero adds nothing to the sphere at its end, which the step's pass tests.
-  const double atWall[3] = {0.5, 0.3, 0.5};
-  EXPECT_FALSE(PathTouchesWorld(&index_, space_, atWall, atWall));
+  const double at_wall[3] = {0.5, 0.3, 0.5};
+  EXPECT_FALSE(PathTouchesWorld(&index_, space_, at_wall, at_wall));
 }
 
 // The step itself on the generated world, with a thin trunk added just ahead of the start.
@@ -130,7 +130,7 @@ class StepThroughTest : public FlightTest {
  protected:
   // A trunk of the thinnest kind at `ahead` along the start heading and `aside` to its left.
   void AddTrunk(double ahead, double aside) {
-    const double theta = sim.helicopter.helitheta, *start = sim.helicopter.helipos;
+    const double theta = sim.helicopter.heading, *start = sim.helicopter.position;
     dGeomID trunk = dCreateCCylinder(sim.space, 0.075, 2.0);
     dGeomSetPosition(trunk, start[0] + ahead * std::cos(theta) - aside * std::sin(theta),
                      start[1] + ahead * std::sin(theta) + aside * std::cos(theta), start[2]);
@@ -142,10 +142,10 @@ class StepThroughTest : public FlightTest {
 
 TEST_F(StepThroughTest, MoveThroughAThinTrunkIsRefusedAndOneBesideItIsNot) {
   AddTrunk(0.5, 0);
-  const std::vector<double> start(sim.helicopter.helipos, sim.helicopter.helipos + 3);
+  const std::vector<double> start(sim.helicopter.position, sim.helicopter.position + 3);
   Fly(".--");  // hover (logged as time 0), then two forward moves through the trunk
-  EXPECT_TRUE(sim.collisionflag);
-  EXPECT_EQ(std::vector<double>(sim.helicopter.helipos, sim.helicopter.helipos + 3), start);
+  EXPECT_TRUE(sim.collision_flag);
+  EXPECT_EQ(std::vector<double>(sim.helicopter.position, sim.helicopter.position + 3), start);
   EXPECT_EQ(sim.time, 1);
   EXPECT_EQ(LogLines("movements.txt").size(), 1u);
 }
@@ -153,7 +153,7 @@ TEST_F(StepThroughTest, MoveThroughAThinTrunkIsRefusedAndOneBesideItIsNot) {
 TEST_F(StepThroughTest, TrunkJustClearOfTheWayLetsTheMovePass) {
   AddTrunk(0.5, kSphereRadius + 0.075 + 0.01);
   Fly(".--");
-  EXPECT_FALSE(sim.collisionflag);
+  EXPECT_FALSE(sim.collision_flag);
   EXPECT_EQ(sim.time, 3);
   EXPECT_EQ(LogLines("movements.txt").size(), 3u);
 }

@@ -17,7 +17,7 @@ void StartFreshSimulation() {
 
 void EndSimulation() {
   dSpaceDestroy(sim.space);
-  if (sim.world.TerrainMeshData != nullptr) dGeomTriMeshDataDestroy(sim.world.TerrainMeshData);
+  if (sim.world.terrain_mesh_data != nullptr) dGeomTriMeshDataDestroy(sim.world.terrain_mesh_data);
   sim = SimState{};
   dCloseODE();
 }

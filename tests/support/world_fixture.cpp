@@ -30,9 +30,9 @@ TemporaryDirectory::~TemporaryDirectory() {
   fs::remove_all(path_, ignored);
 }
 
-OwnWorld::OwnWorld(int treecount, int rockcount)
+OwnWorld::OwnWorld(int tree_count, int rock_count)
     : space(dSimpleSpaceCreate(nullptr)), world(std::make_unique<World>()) {
-  GenerateWorld(world.get(), space, treecount, rockcount);
+  GenerateWorld(world.get(), space, tree_count, rock_count);
 }
 
 OwnWorld::~OwnWorld() {

@@ -36,7 +36,7 @@ class TemporaryDirectory {
 
 // A world built in a space of its own; both are released with the object.
 struct OwnWorld {
-  explicit OwnWorld(int treecount = kTreeCount, int rockcount = kRockCount);
+  explicit OwnWorld(int tree_count = kTreeCount, int rock_count = kRockCount);
   ~OwnWorld();
   OwnWorld(const OwnWorld&) = delete;
   OwnWorld& operator=(const OwnWorld&) = delete;

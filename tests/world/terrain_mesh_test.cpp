@@ -13,11 +13,11 @@ using TerrainMeshTest = WorldTest;
 TEST_F(TerrainMeshTest, VerticesListTheGridRowAfterRow) {
   for (int i = 0; i < kGridSize; ++i)
     for (int j = 0; j < kGridSize; ++j)
-      for (int k = 0; k < 3; ++k) ASSERT_EQ(world().TerrainVertices[33 * i + j][k], world().TerrainGrid[i][j][k]);
-  EXPECT_EQ(world().TerrainVertices[32][0], -50);
-  EXPECT_EQ(world().TerrainVertices[32][1], 50);
-  EXPECT_EQ(world().TerrainVertices[1056][0], 50);
-  EXPECT_EQ(world().TerrainVertices[1056][1], -50);
+      for (int k = 0; k < 3; ++k) ASSERT_EQ(world().terrain_vertices[33 * i + j][k], world().terrain_grid[i][j][k]);
+  EXPECT_EQ(world().terrain_vertices[32][0], -50);
+  EXPECT_EQ(world().terrain_vertices[32][1], 50);
+  EXPECT_EQ(world().terrain_vertices[1056][0], 50);
+  EXPECT_EQ(world().terrain_vertices[1056][1], -50);
 }
 
 TEST_F(TerrainMeshTest, CellsSplitAlongAlternatingDiagonals) {
@@ -25,38 +25,38 @@ TEST_F(TerrainMeshTest, CellsSplitAlongAlternatingDiagonals) {
                               {1, 34, 2, 2, 34, 35},      // cell (0, 1)
                               {33, 66, 34, 34, 66, 67},   // cell (1, 0)
                               {34, 68, 35, 34, 67, 68}};  // cell (1, 1)
-  const int firstEntry[4] = {0, 6, 6 * 32, 6 * 33};
+  const int first_entry[4] = {0, 6, 6 * 32, 6 * 33};
   for (int c = 0; c < 4; ++c)
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(world().TerrainIndices[firstEntry[c] + k], expected[c][k]) << "cell " << c;
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(world().terrain_indices[first_entry[c] + k], expected[c][k]) << "cell " << c;
 }
 
 TEST_F(TerrainMeshTest, EveryTriangleIsCounterClockwiseFromAboveAndEveryVertexIsUsed) {
   std::set<int> used;
   for (int t = 0; t < kTerrainTriangleCount; ++t) {
-    const int* tri = &world().TerrainIndices[3 * t];
+    const int* tri = &world().terrain_indices[3 * t];
     for (int k = 0; k < 3; ++k) {
       ASSERT_GE(tri[k], 0);
       ASSERT_LT(tri[k], kTerrainVertexCount);
       used.insert(tri[k]);
     }
-    const double* a = world().TerrainVertices[tri[0]];
-    const double* b = world().TerrainVertices[tri[1]];
-    const double* c = world().TerrainVertices[tri[2]];
-    const double crossZ = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
-    ASSERT_GT(crossZ, 0) << "triangle " << t;
+    const double* a = world().terrain_vertices[tri[0]];
+    const double* b = world().terrain_vertices[tri[1]];
+    const double* c = world().terrain_vertices[tri[2]];
+    const double cross_z = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+    ASSERT_GT(cross_z, 0) << "triangle " << t;
   }
   EXPECT_EQ(used.size(), static_cast<size_t>(kTerrainVertexCount));
 }
 
 TEST_F(TerrainMeshTest, MeshCarriesTerrainBitsAndStopsDownwardRays) {
-  EXPECT_EQ(dGeomGetCategoryBits(world().TerrainMesh), kTerrainBits);
-  EXPECT_EQ(dGeomGetCollideBits(world().TerrainMesh), kWorldCollideBits);
+  EXPECT_EQ(dGeomGetCategoryBits(world().terrain_mesh), kTerrainBits);
+  EXPECT_EQ(dGeomGetCollideBits(world().terrain_mesh), kWorldCollideBits);
   const double points[][2] = {{0.3, 0.7}, {-49.5, -49.5}, {49.9, 12.2}, {17.0, -33.1}};
   for (const auto& p : points) {
     dGeomID ray = dCreateRay(nullptr, 10.0);
     dGeomRaySet(ray, p[0], p[1], 8.0, 0, 0, -1);
     dContactGeom contacts[40];
-    const int n = dCollide(ray, world().TerrainMesh, 40, contacts, sizeof(dContactGeom));
+    const int n = dCollide(ray, world().terrain_mesh, 40, contacts, sizeof(dContactGeom));
     EXPECT_GE(n, 1) << "at " << p[0] << ", " << p[1];
     for (int k = 0; k < n; ++k) {
       EXPECT_GE(contacts[k].depth, 5.0 - 1e-9);

@@ -61,7 +61,7 @@ TEST(GridCoordinateTest, TruncatesTowardsWholeNumbers) {
 TEST_F(TerrainTest, GridHasWholeCoordinatesAndClampedHeights) {
   for (int i = 0; i < kGridSize; ++i)
     for (int j = 0; j < kGridSize; ++j) {
-      const double* v = world().TerrainGrid[i][j];
+      const double* v = world().terrain_grid[i][j];
       EXPECT_EQ(v[0], GridCoordinate(i));
       EXPECT_EQ(v[1], GridCoordinate(j));
       EXPECT_GE(v[2], 0.0);
@@ -80,7 +80,7 @@ TEST_F(TerrainTest, TerrainTakesExactly3418RandValuesBeforeTheTrees) {
   FillTerrainGrid(refilled.get());
   EXPECT_EQ(std::rand(), sequence[3418]);
   for (int i = 0; i < kGridSize; ++i)
-    for (int j = 0; j < kGridSize; ++j) EXPECT_EQ(refilled->TerrainGrid[i][j][2], world().TerrainGrid[i][j][2]);
+    for (int j = 0; j < kGridSize; ++j) EXPECT_EQ(refilled->terrain_grid[i][j][2], world().terrain_grid[i][j][2]);
 }
 
 TEST_F(TerrainTest, SubdivideSquareIgnoresCellsAndIndicesOutsideTheGrid) {
@@ -90,14 +90,14 @@ TEST_F(TerrainTest, SubdivideSquareIgnoresCellsAndIndicesOutsideTheGrid) {
   for (const auto& c : cases) {
     auto before = std::make_unique<World>();
     for (int i = 0; i < kGridSize; ++i)
-      for (int j = 0; j < kGridSize; ++j) before->TerrainGrid[i][j][2] = world().TerrainGrid[i][j][2];
+      for (int j = 0; j < kGridSize; ++j) before->terrain_grid[i][j][2] = world().terrain_grid[i][j][2];
     std::srand(11);
     SubdivideSquare(&world(), c.i0, c.i1, c.j0, c.j1);
     const int next = std::rand();
     std::srand(11);
     EXPECT_EQ(next, std::rand()) << "square " << c.i0 << ".." << c.i1 << " x " << c.j0 << ".." << c.j1;
     for (int i = 0; i < kGridSize; ++i)
-      for (int j = 0; j < kGridSize; ++j) ASSERT_EQ(world().TerrainGrid[i][j][2], before->TerrainGrid[i][j][2]);
+      for (int j = 0; j < kGridSize; ++j) ASSERT_EQ(world().terrain_grid[i][j][2], before->terrain_grid[i][j][2]);
   }
 }
 

@@ -17,7 +17,7 @@ using TreesAndRocksTest = WorldTest;
 std::pair<double, double> Key(const double* pos) { return {pos[0], pos[1]}; }
 
 bool IsGridVertex(const World& world, const double* pos) {
-  for (auto& row : world.TerrainGrid)
+  for (auto& row : world.terrain_grid)
     for (auto& v : row)
       if (v[0] == pos[0] && v[1] == pos[1] && v[2] == pos[2]) return true;
   return false;
@@ -39,22 +39,22 @@ TEST_F(TreesAndRocksTest, ObjectsStandOnDistinctTerrainVertices) {
 TEST_F(TreesAndRocksTest, TreeCapsulesHaveTheirSizesPlacesAndBits) {
   for (const Tree& record : world().trees) {
     const Tree* tree = &record;
-    EXPECT_GE(tree->trunkwidth, 0.15);
-    EXPECT_LE(tree->trunkwidth, 0.49965);
-    EXPECT_GE(tree->trunkheight, 2.0);
-    EXPECT_LE(tree->trunkheight, 3.998);
-    EXPECT_GE(tree->canopywidth, tree->trunkheight / 2);
-    EXPECT_GE(tree->canopyheight, tree->canopywidth + 0.1);
-    EXPECT_FALSE(tree->canopyhit);
+    EXPECT_GE(tree->trunk_width, 0.15);
+    EXPECT_LE(tree->trunk_width, 0.49965);
+    EXPECT_GE(tree->trunk_height, 2.0);
+    EXPECT_LE(tree->trunk_height, 3.998);
+    EXPECT_GE(tree->canopy_width, tree->trunk_height / 2);
+    EXPECT_GE(tree->canopy_height, tree->canopy_width + 0.1);
+    EXPECT_FALSE(tree->canopy_hit);
 
     dReal radius, length;
     dGeomCCylinderGetParams(tree->trunk, &radius, &length);
-    EXPECT_DOUBLE_EQ(radius, tree->trunkwidth / 2);
+    EXPECT_DOUBLE_EQ(radius, tree->trunk_width / 2);
     // Bottom tip 1.5 below the vertex, whatever the size.
     EXPECT_NEAR(dGeomGetPosition(tree->trunk)[2] - length / 2 - radius, tree->pos[2] - 1.5, 1e-12);
-    EXPECT_NEAR(dGeomGetPosition(tree->canopy)[2], tree->pos[2] + tree->trunkheight - tree->trunkwidth, 1e-12);
+    EXPECT_NEAR(dGeomGetPosition(tree->canopy)[2], tree->pos[2] + tree->trunk_height - tree->trunk_width, 1e-12);
     dGeomCCylinderGetParams(tree->canopy, &radius, &length);
-    EXPECT_NEAR(length + 2 * radius, tree->canopyheight, 1e-12);
+    EXPECT_NEAR(length + 2 * radius, tree->canopy_height, 1e-12);
 
     EXPECT_EQ(dGeomGetData(tree->trunk), tree);
     EXPECT_EQ(dGeomGetData(tree->canopy), tree);

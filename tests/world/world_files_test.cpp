@@ -35,11 +35,11 @@ TEST_F(WorldFilesTest, TerrainFileListsTheGridRowAfterRow) {
   const auto lines = ReadLines(dir_.path() / "terrain.txt");
   ASSERT_EQ(lines.size(), 1089u);
   char expected[64];
-  std::snprintf(expected, sizeof expected, "-50.000000 -50.000000 %f", world().TerrainGrid[0][0][2]);
+  std::snprintf(expected, sizeof expected, "-50.000000 -50.000000 %f", world().terrain_grid[0][0][2]);
   EXPECT_EQ(lines[0], expected);
-  std::snprintf(expected, sizeof expected, "-50.000000 50.000000 %f", world().TerrainGrid[0][32][2]);
+  std::snprintf(expected, sizeof expected, "-50.000000 50.000000 %f", world().terrain_grid[0][32][2]);
   EXPECT_EQ(lines[32], expected);
-  std::snprintf(expected, sizeof expected, "50.000000 50.000000 %f", world().TerrainGrid[32][32][2]);
+  std::snprintf(expected, sizeof expected, "50.000000 50.000000 %f", world().terrain_grid[32][32][2]);
   EXPECT_EQ(lines[1088], expected);
 }
 
@@ -90,14 +90,14 @@ TEST_F(WorldFilesTest, TreeAndRockLinesStandOnDistinctTerrainPointsWithTheirIden
 }
 
 TEST_F(WorldFilesTest, IdentifiersFollowCreationOrderFromOne) {
-  EXPECT_EQ(GeomId(world(), world().TerrainMesh), 1);
+  EXPECT_EQ(GeomId(world(), world().terrain_mesh), 1);
   for (int t = 0; t < kTreeCount; ++t) {
     EXPECT_EQ(GeomId(world(), world().trees[t].trunk), 2 + 2 * t);
     EXPECT_EQ(GeomId(world(), world().trees[t].canopy), 3 + 2 * t);
   }
   for (int r = 0; r < kRockCount; ++r) EXPECT_EQ(GeomId(world(), world().rocks[r].geom), 202 + r);
   EXPECT_EQ(GeomId(world(), nullptr), 0);
-  EXPECT_EQ(world().geomids.size(), 351u);
+  EXPECT_EQ(world().geom_ids.size(), 351u);
 }
 
 TEST_F(WorldFilesTest, SecondWorldFromTheSameSeedBesideTheFirstWritesByteIdenticalFilesAndPrintsNothing) {
@@ -119,8 +119,8 @@ TEST_F(WorldFilesTest, SecondWorldFromTheSameSeedBesideTheFirstWritesByteIdentic
   EXPECT_EQ(dSpaceGetNumGeoms(second.space), 351);
   EXPECT_EQ(dSpaceGetNumGeoms(built_->space), 351);
   // Each world names its own geoms: the other world's geoms are unknown to it.
-  EXPECT_EQ(GeomId(*second.world, second.world->TerrainMesh), 1);
-  EXPECT_EQ(GeomId(world(), second.world->TerrainMesh), 0);
+  EXPECT_EQ(GeomId(*second.world, second.world->terrain_mesh), 1);
+  EXPECT_EQ(GeomId(world(), second.world->terrain_mesh), 0);
 }
 
 TEST_F(WorldFilesTest, CountsSizeTheWorldAndTheFiles) {
