@@ -8,6 +8,7 @@
 #include "geometry/vectors.h"
 #include "simulator/collision.h"
 #include "simulator/helicopter.h"
+#include "simulator/sim_state.h"
 #include "simulator/simulator_constants.h"
 #include "world/world.h"
 
@@ -106,4 +107,14 @@ void DrawHelicopter(const Helicopter& helicopter, const double* T) {
   rotor[2] += 0.2;
   // T's first twelve numbers are its rotation in dMatrix3 layout: the rotor stays a level disc.
   dsDrawCylinderD(rotor, T, 0.02f, 0.3f);
+}
+
+void DrawScene(const SimState& state) {
+  Matrix4 T;
+  MakeIdentityMatrix4(T);
+  MakeHeliTransform(T, state.helicopter.position, state.helicopter.heading);
+  DrawContactMarkers(state.last_pass);
+  DrawWorldObjects(state.world);
+  DrawTerrain(state.world);
+  DrawHelicopter(state.helicopter, T);
 }

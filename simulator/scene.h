@@ -6,6 +6,7 @@
 
 struct CollisionOutcome;
 struct Helicopter;
+struct SimState;
 struct World;
 
 // A capsule, box or sphere geom at its own position and rotation; anything else draws nothing.
@@ -19,3 +20,6 @@ void DrawWorldObjects(const World& world);
 void DrawTerrain(const World& world);
 // Tail, body and rotor at the pose of T (the helicopter's transform).
 void DrawHelicopter(const Helicopter& helicopter, const double* T);
+// The scene after a step: the step's contact markers, the world's objects, the terrain and the
+// helicopter at its pose, in that order.
+void DrawScene(const SimState& state);

@@ -33,13 +33,14 @@ void StartCallback() {
   if (!PrintCameraLines(&sim.console, sim.helicopter.position, UpdateCamera(&sim, T))) dsStop();
 }
 
-void TakeStep(SimState* state) {
+bool TakeStep(SimState* state) {
   Helicopter& helicopter = state->helicopter;
   StepReport report;
   report.time = state->time;
   dVector3 saved_position;
   CopyVector3(saved_position, helicopter.position);
   const double saved_heading = helicopter.heading;
+  bool writable = true;
 
   Matrix4 T;
   MoveHelicopter(&helicopter, T);
@@ -49,39 +50,37 @@ void TakeStep(SimState* state) {
   RunCollisionPass(state);
   // The sphere at the new pose, or anywhere on its straight way there.
   state->collision_flag = state->last_pass.helicopter_touches ||
-                         PathTouchesWorld(&state->collision_index, state->space, saved_position, helicopter.position);
+                          PathTouchesWorld(&state->collision_index, state->space, saved_position, helicopter.position);
   MarkHitCanopies(state->last_pass);
 
   if (state->collision_flag) {
     // The sphere stays at the refused place; the next move puts it where that step wants it.
     CopyVector3(helicopter.position, saved_position);
     helicopter.heading = saved_heading;
-    MakeHeliTransform(T, helicopter.position, helicopter.heading);
-  } else if (helicopter.flight_mode != kHover) {
-    report.view = UpdateCamera(state, T);
-    report.camera_moved = true;
+  } else if (helicopter.flight_mode != kHover || state->time == 0) {
+    // A moving step is logged; a hovering one only when it is the first to log.
+    if (helicopter.flight_mode != kHover) {
+      report.view = UpdateCamera(state, T);
+      report.camera_moved = true;
+    }
     // Noise reaches the returns only on their way into the log: the flag, the canopy marks and
     // the markers above come from the truth.
     AddScanNoise(&state->noise, &state->fan);
     // A log that cannot be written ends the run: the step under way is the last.
-    if (!LogStep(&state->logs, CurrentMovement(*state), state->fan, state->world)) dsStop();
+    writable = LogStep(&state->logs, CurrentMovement(*state), state->fan, state->world);
     state->time += 1;
-  } else if (state->time == 0) {
-    AddScanNoise(&state->noise, &state->fan);
-    if (!LogStep(&state->logs, CurrentMovement(*state), state->fan, state->world)) dsStop();
-    state->time = 1;
   }
 
-  DrawContactMarkers(state->last_pass);
-  DrawWorldObjects(state->world);
-  DrawTerrain(state->world);
-  DrawHelicopter(helicopter, T);
   DestroyLaserRays(&state->fan);
   // A console that cannot be written ends the run too (a stop signal interrupting the write included).
-  if (!PrintStepReport(&state->console, report)) dsStop();
+  return PrintStepReport(&state->console, report) && writable;
 }
 
-void StepCallback(int /*pause*/) { TakeStep(&sim); }
+void StepCallback(int /*pause*/) {
+  const bool go_on = TakeStep(&sim);
+  DrawScene(sim);
+  if (!go_on) dsStop();
+}
 
 void CommandCallback(int cmd) {
   if (const auto mode = FlightModeForKey(cmd)) sim.helicopter.flight_mode = *mode;

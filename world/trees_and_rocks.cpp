@@ -1,6 +1,8 @@
 #include "world/trees_and_rocks.h"
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
 #include <cstdlib>
 #include <vector>
 
@@ -76,6 +78,12 @@ void MakeRock(World* world, Rock* rock, int a, int b) {
 }
 
 void PlaceTreesAndRocks(World* world, int tree_count, int rock_count) {
+  // Each object takes a vertex of its own: more objects than vertices would draw for ever.
+  if (tree_count < 0 || rock_count < 0 || tree_count + rock_count > kTerrainVertexCount) {
+    throw std::invalid_argument("cannot place " + std::to_string(tree_count) + " trees and " +
+                                std::to_string(rock_count) + " rocks on " +
+                                std::to_string(kTerrainVertexCount) + " terrain vertices");
+  }
   // Sized before the first geom is made: each geom keeps its record's address.
   world->trees.assign(tree_count, Tree{});
   world->rocks.assign(rock_count, Rock{});
