@@ -6,8 +6,9 @@ function p = subsasgn(p, index, value)
 %
 %   See also: @pointer/put, @pointer/subsref, pointer.
 if strcmp(index(1).type, '.')
+  % The closing newline keeps Octave from adding "called from subs...": the user typed no call.
   error(['Field assignment p.%s = ... is refused on a pointer: write the target''s field ' ...
-         'with put(p, ''%s'', value)'], index(1).subs, index(1).subs);
+         'with put(p, ''%s'', value)\n'], index(1).subs, index(1).subs);
 end
 if numel(index) > 1
   % p(k).name = value and the like: the rest of the chain applies to the element, and refuses

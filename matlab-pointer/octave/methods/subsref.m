@@ -5,8 +5,9 @@ function varargout = subsref(p, index)
 %
 %   See also: @pointer/ref, @pointer/subsasgn, pointer.
 if strcmp(index(1).type, '.')
+  % The closing newline keeps Octave from adding "called from subs...": the user typed no call.
   error(['Field access p.%s is refused on a pointer: read the target''s field with ' ...
-         'ref(p, ''%s'')'], index(1).subs, index(1).subs);
+         'ref(p, ''%s'')\n'], index(1).subs, index(1).subs);
 end
 part = builtin('subsref', p, index(1));
 if numel(index) > 1

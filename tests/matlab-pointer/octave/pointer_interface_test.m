@@ -1,6 +1,7 @@
 % What an Octave user meets around the methods: field syntax refused with the call to use, extra
 % outputs refused before anything is done, isequal agreeing with ==, the display of NULL, bound
-% and invalid pointers and of pointer arrays, the help texts, and the README's Octave session.
+% and invalid pointers and of pointer arrays, clearing, the help texts, and the README's Octave
+% session.
 too_many_outputs = 'Too many output arguments';
 stale = ['Invalid pointer: it does not refer to a live pointer of this session (it was saved ' ...
          'in another session, or kept after the pointer methods were cleared from memory)'];
@@ -190,6 +191,13 @@ expect(strcmp(text, ['  ' stale sprintf('\n')]), sprintf('a stale pointer shows:
 text = evalc('disp(kept_pair)');
 expect(strcmp(text, sprintf('  1x2 pointer array:\n\n    (1,1): %s\n    (1,2): %s\n', stale, stale)), ...
        sprintf('a stale pointer array shows:\n%s', text));
+
+% --- clearing in Octave: "clear mex" leaves the plug-ins loaded, "clear -f" unloads them
+kept = pointer(struct('x', 2));
+clear mex
+expect(ref(kept, 'x') == 2, 'pointers keep working after clear mex');
+clear -f
+expect_error(@() ref(kept, 'x'), stale, 'ref after clear -f');
 
 % --- help: a text for every method, and the class's lists them and says to free targets
 methods_of_class = {'pointer', 'ref', 'put', 'struct', 'copy', 'free', 'eq', 'ne', 'isequal', ...
