@@ -1,24 +1,31 @@
-function disp(p)
-% disp(p)
+function text = disp(p)
+% disp(p), text = disp(p)
 %   Shows what pointer p refers to: "NULL pointer", or the size of its target and its fields, for
 %   a 1 x 1 target a line per field with a short form of the value (a number, a logical or a short
 %   text as it is; a stored pointer as NULL or the fields of its target; anything else by size
 %   and class). A pointer array shows a line per element; a pointer that is not valid in this
-%   session shows why. Typing p without a semicolon shows the same under "p =".
+%   session shows why. With an output, gives the text instead of printing it. Typing p without a
+%   semicolon shows the same under "p =".
 %
 %   See also: @pointer/struct, @pointer/ref, pointer.
 if numel(p) == 1
-  printf('%s', DescribePointer(p));
+  shown = DescribePointer(p);
 elseif numel(p) == 0
-  printf('  %s pointer array\n', SizeText(size(p)));
+  shown = sprintf('  %s pointer array\n', SizeText(size(p)));
 else
-  printf('  %s pointer array:\n\n', SizeText(size(p)));
+  shown = sprintf('  %s pointer array:\n\n', SizeText(size(p)));
   subscripts = cell(1, ndims(p));
   for n = 1:numel(p)
     [subscripts{:}] = ind2sub(size(p), n);
-    printf('    (%s): %s\n', strjoin(cellfun(@num2str, subscripts, 'UniformOutput', false), ','), ...
-           Summary(p(n)));
+    shown = [shown sprintf('    (%s): %s\n', ...
+                           strjoin(cellfun(@num2str, subscripts, 'UniformOutput', false), ','), ...
+                           Summary(p(n)))];
   end
+end
+if nargout > 0
+  text = shown;
+else
+  printf('%s', shown);
 end
 end
 

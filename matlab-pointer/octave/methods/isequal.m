@@ -7,7 +7,7 @@ function equal = isequal(a, varargin)
 %
 %   See also: @pointer/eq, pointer.
 if nargin < 2
-  print_usage();
+  error('isequal: Not enough inputs');
 end
 equal = true;
 for k = 1:numel(varargin)

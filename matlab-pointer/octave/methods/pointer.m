@@ -19,11 +19,11 @@ function varargout = pointer(varargin)
 %   free(p)                   destroys the target: p and every copy of it become NULL
 %   p == q, p ~= q, eq, ne    the same box, or both NULL; p == 0 tests for NULL
 %   isequal(p, q, ...)        as ==, element by element
-%   disp(p), display(p)       NULL, or the target's size and fields
+%   disp(p)                   NULL, or the target's size and fields (also p without a semicolon)
 %   subsref, subsasgn         refuse p.name and p.name = value, which would not reach the target
 %                             (use ref and put); p(k) and p(k) = q index pointer arrays
 %
-% Every method but isequal and the display takes a single pointer, not a pointer array.
+% ref, put, struct, copy, free, == and ~= take a single pointer, not a pointer array.
 
 % The work is done by the plug-in of the same name in private/; Octave lets only a method of the
 % class make its objects, so the struct that the plug-in gives back becomes the object here. The

@@ -125,6 +125,7 @@ for other = {1, [], [0 0], false, int8(0), 'a', {}, struct('data', 0), @() 0, {n
   expect(~isequal(null1, other{1}) && ~isequal(other{1}, null1), ...
          sprintf('isequal of a NULL pointer and a %s is false', class(other{1})));
 end
+expect_error(@() isequal(null1), 'Not enough inputs', 'isequal of one pointer');
 % arrays, several inputs, and pointers inside structs and cells
 expect(isequal([bound null1], [same_box null2]), 'pointer arrays compare element by element');
 expect(~isequal([bound null1], [null1 bound]) && ~isequal([bound null1], [bound; null1]), ...
@@ -175,6 +176,7 @@ cases = {
 for k = 1:rows(cases)
   text = evalc('disp(cases{k, 1})');
   expect(strcmp(text, cases{k, 2}), sprintf('display %d shows:\n%s', k, text));
+  expect(strcmp(disp(cases{k, 1}), cases{k, 2}), sprintf('display %d as text', k));
 end
 none = [bound null1];
 none = none(1, []);
