@@ -63,7 +63,7 @@ arr(1) = [];
 expect(isequal(size(arr), [1 2]) && arr(1) == 0 && arr(2) == p, 'p(k) = [] removes an element');
 expect(p(1) == p, 'p(1) of a single pointer is p');
 
-% --- outputs beyond the method's are refused before it acts: {code, message, check}
+% --- outputs beyond the method's are refused before it acts: {code, what still holds after it}
 r = pointer(struct('a', 1));
 r_copy = r;
 z = pointer();
