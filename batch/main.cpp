@@ -25,16 +25,15 @@
 #include <vector>
 
 #include "batch/batch_constants.h"
-#include "batch/whole_file.h"
 #include "batch/contact_sheet.h"
 #include "batch/job_log.h"
-#include "batch/key_entries.h"
 #include "batch/outdir_plan.h"
 #include "batch/picture_files.h"
 #include "batch/plan.h"
 #include "batch/row_arguments.h"
 #include "batch/row_outcome.h"
 #include "batch/summary.h"
+#include "batch/whole_file.h"
 
 namespace fs = std::filesystem;
 using namespace batch;

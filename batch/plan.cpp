@@ -8,9 +8,9 @@
 #include <system_error>
 
 #include "batch/batch_constants.h"
-#include "batch/whole_file.h"
 #include "batch/csv.h"
 #include "batch/key_entries.h"
+#include "batch/whole_file.h"
 #include "world/world_constants.h"
 
 namespace batch {
