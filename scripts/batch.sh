@@ -58,12 +58,13 @@ if ! flock -n 8; then
   echo "$0: another batch is flying into $outdir" >&2
   exit 2
 fi
-# GNU parallel and every row it starts hold .rows.lock (descriptor 7) until they end, also when
-# this script is killed outright and leaves them behind: their rows and job log lines are still
-# coming, so this batch waits for them before it reads the job log.
-exec 7> "$outdir/.rows.lock" || exit 2
+# Whatever flies rows into OUTDIR holds .rows.lock shared: every runner (batch-row.sh), and
+# GNU parallel with the rows it starts (descriptor 7), until they end, also when this script is
+# killed outright and leaves them behind. Their rows and job log lines are still coming, so this
+# batch waits for them, holding the lock alone while it puts its plan into OUTDIR.
+exec 7<> "$outdir/.rows.lock" || exit 2
 if ! flock -n 7; then
-  echo "$0: waiting for the rows of a stopped batch, still flying into $outdir, to end" >&2
+  echo "$0: waiting for the rows still flying into $outdir (of a stopped batch, or run by hand) to end" >&2
   flock 7 || exit 2
 fi
 # OUTDIR keeps the plan it flies, each keys file copied in once (keys-1.txt, ...), so that
@@ -79,6 +80,7 @@ case $? in
   *) exit 2 ;;
 esac
 mapfile -t names < <("$build/zorvik-batch" check "$outdir/plan.csv")
+flock -s 7 || exit 2
 
 export ZORVIK_BUILD="$build"
 # Rows are jobs in the plan's order, so the job log's sequence numbers are row numbers.

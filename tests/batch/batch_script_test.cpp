@@ -233,7 +233,7 @@ TEST_F(BatchScriptTest, BatchKilledOutrightStartsNoMoreRowsAndIsNotResumedUnderI
     EXPECT_EQ(Flights(), std::vector<std::string>{"one"});
     status = RunCommand(BatchCommand("-j 1")).status;
   } else {
-    EXPECT_NE(ReadAll(resumed_log).find("waiting for the rows of a stopped batch"), std::string::npos) << ReadAll(resumed_log);
+    EXPECT_NE(ReadAll(resumed_log).find("waiting for the rows still flying into"), std::string::npos) << ReadAll(resumed_log);
   }
   EXPECT_EQ(status, 0) << ReadAll(resumed_log);
   EXPECT_EQ(Flights(), (std::vector<std::string>{"one", "two", "three"})) << ReadAll(log) << ReadAll(resumed_log);
