@@ -245,6 +245,37 @@ TEST_F(BatchScriptTest, BatchKilledOutrightStartsNoMoreRowsAndIsNotResumedUnderI
   for (size_t row = 1; row < summary.size(); ++row) EXPECT_NE(summary[row].find(",ok,0,"), std::string::npos) << summary[row];
 }
 
+// A row flown by hand (or by a scheduler) into OUTDIR: a batch started meanwhile waits for it
+// before it puts its plan there or starts a row.
+TEST_F(BatchScriptTest, BatchWaitsForARowRunByHandIntoItsOutdir) {
+  fs::create_directories(plan.parent_path());
+  WritePlan("name,frames\none,12\ntwo,12\n");
+  const fs::path row_log = work.path() / "row.txt";
+  const pid_t row = StartCommand(Environment("HOLD_ROW=one") + ShellQuoted((kSource / "scripts" / "batch-row.sh").string()) + " " +
+                                     ShellQuoted(plan.string()) + " " + ShellQuoted(out.string()) + " one",
+                                 row_log);
+  const auto deadline = std::chrono::steady_clock::now() + seconds(120);
+  while (!fs::exists(hold / "started") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(fs::exists(hold / "started")) << ReadAll(row_log);
+
+  const fs::path log = work.path() / "batch.txt";
+  const pid_t batch = StartCommand(BatchCommand("-j 1"), log);
+  while (ReadAll(log).find("waiting for the rows still flying into") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_NE(ReadAll(log).find("waiting for the rows still flying into"), std::string::npos) << ReadAll(log);
+  EXPECT_FALSE(fs::exists(out / "plan.csv"));
+  EXPECT_EQ(Flights(), std::vector<std::string>{"one"});
+
+  fs::create_directory(hold / "go");
+  EXPECT_EQ(WaitCommand(row, seconds(120)), 0) << ReadAll(row_log);
+  EXPECT_EQ(WaitCommand(batch, seconds(120)), 0) << ReadAll(log);
+  // The row flown by hand is not in the job log, so the batch flies it too, after it.
+  EXPECT_EQ(Flights(), (std::vector<std::string>{"one", "one", "two"}));
+}
+
 // Plans that are not regular files: refused at once, before anything is read or written.
 TEST_F(BatchScriptTest, PlanThatIsNotARegularFileIsRefusedAtOnce) {
   fs::create_directories(plan.parent_path());
