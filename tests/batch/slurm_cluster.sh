@@ -17,13 +17,26 @@
 # slurm-client and munge.
 set -uo pipefail
 
+cancel_jobs() {  # cancel_jobs FOLDER: ends the jobs' processes, which outlive slurmd
+  local conf="$1/slurm.conf"
+  [ -f "$conf" ] || return 0
+  SLURM_CONF="$conf" timeout 10 scancel --user="$(id -un)" 2> /dev/null || return 0
+  for _ in $(seq 100); do
+    [ -z "$(SLURM_CONF="$conf" timeout 10 squeue -h -t running,completing,suspended -o %i 2> /dev/null)" ] && return 0
+    sleep 0.1
+  done
+}
+
 stop_cluster() {  # stop_cluster FOLDER
   local folder=$1 pid_file pid
+  pid="$(cat "$folder/run/watcher.pid" 2> /dev/null)" && [ -n "$pid" ] && kill -TERM "$pid" 2> /dev/null
+  rm -f "$folder/run/watcher.pid"
+  cancel_jobs "$folder"
   for pid_file in "$folder"/run/slurmd.pid "$folder"/run/slurmctld.pid "$folder"/run/munged.pid; do
     pid="$(cat "$pid_file" 2> /dev/null)" || continue
     [ -n "$pid" ] && kill -TERM "$pid" 2> /dev/null
   done
-  # Jobs' processes end with slurmd; the daemons get a moment to close their files.
+  # The daemons get a moment to close their files.
   for _ in $(seq 50); do
     local alive=0
     for pid_file in "$folder"/run/*.pid; do
@@ -81,9 +94,21 @@ mkdir -p "$folder" || exit 1
 folder="$(cd "$folder" && pwd)"
 # munged refuses folders that others may write to.
 mkdir -m 0700 -p "$folder/munge" "$folder/run" "$folder/log" "$folder/state" "$folder/spool" || exit 1
-# The watcher: stops everything once the owner has gone, even when it was killed outright.
-setsid bash -c 'while kill -0 "$1" 2> /dev/null && [ -d "$2" ]; do sleep 1; done; [ -d "$2" ] && "$3" stop "$2"' \
-  watcher "$owner" "$folder" "$(cd "$(dirname "$0")" && pwd)/$(basename "$0")" < /dev/null > /dev/null 2>&1 &
+# The watcher: stops everything once the owner has gone, even when it was killed outright. It
+# keeps the daemons' ids as it last read them, so that it stops them even when FOLDER is gone.
+setsid bash -c '
+  owner=$1 folder=$2 script=$3
+  pids=""
+  while kill -0 "$owner" 2> /dev/null; do
+    read_pids="$(cat "$folder"/run/slurmd.pid "$folder"/run/slurmctld.pid "$folder"/run/munged.pid 2> /dev/null)"
+    [ -n "$read_pids" ] && pids="$read_pids"
+    sleep 1
+  done
+  rm -f "$folder/run/watcher.pid"
+  [ -f "$folder/slurm.conf" ] && "$script" stop "$folder"
+  [ -n "$pids" ] && kill -TERM $pids 2> /dev/null && sleep 3 && kill -KILL $pids 2> /dev/null
+  rm -rf "$folder"' watcher "$owner" "$folder" "$(cd "$(dirname "$0")" && pwd)/$(basename "$0")" < /dev/null > /dev/null 2>&1 &
+echo $! > "$folder/run/watcher.pid"
 
 dd if=/dev/urandom of="$folder/munge/munge.key" bs=1024 count=1 status=none || exit 1
 chmod 0400 "$folder/munge/munge.key"
