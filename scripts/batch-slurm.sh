@@ -123,7 +123,7 @@ done
 
 if [ "$left" -eq 0 ]; then
   echo "every row of $outdir is finished; nothing to submit"
-  exec "$build/zorvik-batch" summary "$outdir/plan.csv" "$outdir" 8>&-
+  exec "$build/zorvik-batch" summary "$outdir/plan.csv" "$outdir"
 fi
 
 quoted() {  # the text in single quotes, for a shell
@@ -134,8 +134,9 @@ job_script() {  # job_script MODE: the script of a job that runs batch-slurm-job
     "$(quoted "$top/scripts/batch-slurm-job.sh")" "$1" "$(quoted "$outdir")"
 }
 mkdir -p "$jobs" || exit 2
-# The caller's options come after the jobs' names and output files, so they may change those.
-if ! array_id="$(job_script row | sbatch --parsable --job-name=zorvik-rows --output="$jobs/%A_%a.txt" \
+# The caller's options come after the jobs' names, folders and output files, so they may change
+# those.
+if ! array_id="$(job_script row | sbatch --parsable --job-name=zorvik-rows --chdir="$outdir" --output="$jobs/%A_%a.txt" \
   "${options[@]}" --array="$tasks" 8>&-)"; then
   echo "$0: sbatch refused the rows' job array; nothing is submitted" >&2
   exit 2
@@ -145,8 +146,8 @@ echo "$array_id" >> "$jobs/ids.txt"
 echo "job array $array_id: $left of ${#names[@]} rows (tasks $tasks)"
 
 exec 8>&-
-summary_id="$(job_script summary | sbatch --parsable --job-name=zorvik-summary --output="$jobs/%j.txt" "${options[@]}" \
-  --dependency="afterany:$array_id")"
+summary_id="$(job_script summary | sbatch --parsable --job-name=zorvik-summary --chdir="$outdir" --output="$jobs/%j.txt" \
+  "${options[@]}" --dependency="afterany:$array_id")"
 if [ -z "$summary_id" ]; then
   echo "$0: sbatch refused the summary job; once job array $array_id has ended, call again, or run" \
     "$build/zorvik-batch summary $outdir/plan.csv $outdir" >&2
