@@ -17,6 +17,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/batch/folder_files.h"
@@ -244,6 +245,32 @@ TEST_F(SlurmBatchTest, OutdirIsTakenOverFromBatchShAndFinishedThere) {
   EXPECT_TRUE(std::regex_match(summary[1], std::regex("one,ok,0,.*,[0-9]+\\.[0-9]+"))) << summary[1];
   EXPECT_TRUE(std::regex_match(summary[2], std::regex("two,ok,0,.*,"))) << summary[2];
   ExpectRowsAsFlownAlone({"one", "two", "three"});
+}
+
+// batch.sh flies into an OUTDIR whose jobs are still queued: the tasks, once they run, find
+// their rows finished and leave them as they are.
+TEST_F(SlurmBatchTest, QueuedTaskSkipsTheRowBatchShFinishedMeanwhile) {
+  WritePlan("name,frames\none,20\ntwo,20\n");
+  const CommandResult held = Slurm("--hold");
+  ASSERT_EQ(held.status, 0) << held.output;
+  const CommandResult parallel = Parallel("-j 2");
+  EXPECT_EQ(parallel.status, 0) << parallel.output;
+  const std::vector<std::string> ids = Lines(out / "slurm.jobs" / "ids.txt");
+  ASSERT_EQ(ids.size(), 2u);
+  const CommandResult released = RunCommand(cluster.Environment() + "scontrol release " + ids[0] + "," + ids[1], seconds(30));
+  ASSERT_EQ(released.status, 0) << released.output;
+  const auto deadline = std::chrono::steady_clock::now() + seconds(60);
+  while (!Queue().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_EQ(Queue(), "");
+
+  EXPECT_EQ(Flights().size(), 2u);
+  EXPECT_EQ(Lines(out / "joblog.txt").size(), 3u);  // the header and batch.sh's two rows
+  for (const char* task : {"_1.txt", "_2.txt"}) {
+    const std::string output = ReadAll(out / "slurm.jobs" / (ids[0] + task));
+    EXPECT_NE(output.find("finished already"), std::string::npos) << output;
+  }
+  EXPECT_NE(ReadAll(out / "slurm.jobs" / (ids[1] + ".txt")).find("2 of 2 flights succeeded"), std::string::npos);
+  EXPECT_TRUE(std::regex_match(Lines(out / "summary.csv").at(2), std::regex("two,ok,0,.*,[0-9]+\\.[0-9]+")));
 }
 
 TEST_F(SlurmBatchTest, RefusalsSubmitNothing) {
