@@ -118,7 +118,7 @@ class SlurmBatchTest : public ::testing::Test {
 
   std::string Environment(const std::string& extra) const {
     return cluster.Environment() + "ZORVIK_BUILD=" + ShellQuoted(build.string()) + " REAL_ZORVIK=" + ShellQuoted((kBuild / "zorvik").string()) +
-           " FLIGHTS_LOG=" + ShellQuoted(flights.string()) + " HOLD_DIR=" + ShellQuoted(work.path().string()) + " " + extra + " ";
+           " FLIGHTS_LOG=" + ShellQuoted(flights.string()) + " " + extra + " ";
   }
 
   CommandResult Slurm(const std::string& options, const std::string& extra_environment = "") const {
