@@ -273,6 +273,40 @@ TEST_F(SlurmBatchTest, QueuedTaskSkipsTheRowBatchShFinishedMeanwhile) {
   EXPECT_TRUE(std::regex_match(Lines(out / "summary.csv").at(2), std::regex("two,ok,0,.*,[0-9]+\\.[0-9]+")));
 }
 
+// scancel, as a user or the time limit ends a task: the row stays unfinished, and the next call
+// flies it alone.
+TEST_F(SlurmBatchTest, CancelledTaskLeavesItsRowToTheNextCall) {
+  WritePlan("name,frames\none,20\ntwo,20\nthree,20\n");
+  const fs::path hold = work.path() / "hold";
+  fs::create_directories(hold);
+  const std::string holding = "HOLD_ROW=two HOLD_DIR=" + ShellQuoted(hold.string());
+  const CommandResult submitted = Slurm("", holding);
+  ASSERT_EQ(submitted.status, 0) << submitted.output;
+  const std::vector<std::string> ids = Lines(out / "slurm.jobs" / "ids.txt");
+  ASSERT_EQ(ids.size(), 2u);
+  auto deadline = std::chrono::steady_clock::now() + seconds(60);
+  while (!fs::exists(hold / "started") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(fs::exists(hold / "started"));
+  ASSERT_EQ(RunCommand(cluster.Environment() + "scancel " + ids[0] + "_2", seconds(30)).status, 0);
+  deadline = std::chrono::steady_clock::now() + seconds(90);
+  while (!Queue().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_EQ(Queue(), "");
+  EXPECT_FALSE(fs::exists(out / "two"));
+  std::vector<std::string> summary = Lines(out / "summary.csv");
+  ASSERT_EQ(summary.size(), 4u);
+  EXPECT_EQ(summary[2].rfind("two,not run,", 0), 0u) << summary[2];
+
+  fs::create_directory(hold / "go");
+  const CommandResult resumed = Slurm("--wait", holding);
+  EXPECT_EQ(resumed.status, 0) << resumed.output;
+  EXPECT_TRUE(std::regex_search(resumed.output, std::regex("^job array [0-9]+: 1 of 3 rows \\(tasks 2\\)\n"))) << resumed.output;
+  EXPECT_EQ(Count(Flights(), "two"), 2);
+  EXPECT_FALSE(fs::exists(out / ".two.partial"));
+  ExpectRowsAsFlownAlone({"two"});
+}
+
 TEST_F(SlurmBatchTest, RefusalsSubmitNothing) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"name,seed,frames\na,1,20\nb,99999999999,20\n", "plan.csv:3:3: seed: \"99999999999\""},
