@@ -144,6 +144,8 @@ TaskPlugin=task/none
 SelectType=select/cons_tres
 SelectTypeParameters=CR_Core
 SchedulerType=sched/builtin
+# Jobs start as soon as they may: a test waits for them.
+SchedulerParameters=sched_min_interval=0,batch_sched_delay=0,sched_interval=1
 MpiDefault=none
 JobAcctGatherType=jobacct_gather/none
 AccountingStorageType=accounting_storage/none
