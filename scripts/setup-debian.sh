@@ -14,6 +14,7 @@ packages=(
   time                                 # GNU time: the batch memory benchmark's peak memory
   nlohmann-json3-dev                   # the export tool reads run.json
   openssh-server openssh-client        # a local ssh login for the batch runner's remote-host route
+  slurmctld slurmd slurm-client munge  # a one-node Slurm cluster for the batch's Slurm route
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/batch/folder_files.h"
 #include "tests/batch/shell_command.h"
 #include "tests/batch/temporary_folder.h"
 #include "tests/support/file_text.h"
@@ -30,32 +31,7 @@ namespace {
 const fs::path kSource = ZORVIK_SOURCE_DIR;
 const fs::path kBuild = ZORVIK_BUILD_DIR;
 
-std::vector<std::string> Lines(const fs::path& file) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 long Count(const std::vector<std::string>& lines, const std::string& value) { return std::count(lines.begin(), lines.end(), value); }
-
-// Every file below `folder`, by path relative to it, with its bytes.
-std::map<std::string, std::string> Tree(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = ReadAll(entry.path());
-  }
-  return files;
-}
-
-void ExpectSameFolder(const fs::path& a, const fs::path& b) {
-  const auto first = Tree(a), second = Tree(b);
-  std::vector<std::string> names_a, names_b;
-  for (const auto& [name, bytes] : first) names_a.push_back(name);
-  for (const auto& [name, bytes] : second) names_b.push_back(name);
-  ASSERT_EQ(names_a, names_b) << a << " and " << b << " hold other files";
-  for (const auto& [name, bytes] : first) EXPECT_TRUE(bytes == second.at(name)) << name << " differs between " << a << " and " << b;
-}
 
 class BatchScriptTest : public ::testing::Test {
  protected:
