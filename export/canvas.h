@@ -1,6 +1,8 @@
 // A small software rasteriser for flight.png: an RGB image with the few shapes the picture needs,
 // text from stb's easy font (a packaged bitmap-like font made of quads), and PNG output through
-// stb's image writer. No display and no OpenGL.
+// stb's image writer with libdeflate's compression. No display and no OpenGL. Every shape costs
+// the pixels it covers on the canvas, wherever its coordinates lie; shapes with coordinates that
+// are not finite numbers are not drawn.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,8 @@ struct Canvas {
 Canvas MakeCanvas(int width, int height, Colour background);
 // Mixes `colour` into the pixel with weight `alpha` (0 to 1); pixels outside are ignored.
 void BlendPixel(Canvas* canvas, int x, int y, Colour colour, double alpha);
+// BlendPixel on the pixel that holds the point (x, y); points off the canvas are ignored.
+void BlendPoint(Canvas* canvas, double x, double y, Colour colour, double alpha);
 inline void SetPixel(Canvas* canvas, int x, int y, Colour colour) { BlendPixel(canvas, x, y, colour, 1.0); }
 void FillRect(Canvas* canvas, int x0, int y0, int x1, int y1, Colour colour);  // [x0, x1) x [y0, y1)
 void FillDisc(Canvas* canvas, double cx, double cy, double radius, Colour colour, double alpha = 1.0);

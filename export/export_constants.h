@@ -39,3 +39,8 @@ constexpr std::size_t kWriteBlockBytes = 1 << 20;
 constexpr int kCapsuleSegments = 32;
 constexpr int kCapsuleCapRings = 8;
 constexpr double kTessellationErrorPerRadius = 0.01;
+
+// flight.png's compression: libdeflate's level 2 and the PNG row filter "up" (2) come within 3% of
+// the smallest file stb's slowest setting makes, at a tenth of its time.
+constexpr int kPngDeflateLevel = 2;
+constexpr int kPngRowFilter = 2;

@@ -12,6 +12,7 @@ packages=(
   pcl-tools                            # PCL's command-line tools, another reader of the PLY files
   parallel                             # many flights at once
   nlohmann-json3-dev                   # the export tool reads run.json
+  libdeflate-dev                       # the export tool compresses its picture
   openssh-server openssh-client        # a local ssh login for the batch runner's remote-host route
 )
 missing=()
