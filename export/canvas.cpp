@@ -40,7 +40,7 @@ Canvas MakeCanvas(int width, int height, Colour background) {
 }
 
 void BlendPixel(Canvas* canvas, int x, int y, Colour colour, double alpha) {
-  if (x < 0 || y < 0 || x >= canvas->width || y >= canvas->height || alpha <= 0) return;
+  if (x < 0 || y < 0 || x >= canvas->width || y >= canvas->height || !(alpha > 0)) return;
   uint8_t* p = canvas->rgb.data() + (static_cast<std::size_t>(y) * canvas->width + x) * 3;
   if (alpha >= 1) {
     p[0] = colour.r, p[1] = colour.g, p[2] = colour.b;
@@ -121,6 +121,7 @@ void FillCapsule(Canvas* canvas, double x0, double y0, double x1, double y1, dou
       const double t = length2 > 0 ? std::clamp((px * dx + py * dy) / length2, 0.0, 1.0) : 0.0;
       const double distance = std::hypot(px - t * dx, py - t * dy);
       // One pixel of soft edge keeps circles and slanted lines from looking jagged.
+      // Not a number where the shape is too large to measure in doubles: nothing drawn there.
       const double cover = std::clamp(radius + 0.5 - distance, 0.0, 1.0);
       BlendPixel(canvas, x, y, colour, cover * alpha);
     }

@@ -21,7 +21,8 @@ struct Canvas {
 };
 
 Canvas MakeCanvas(int width, int height, Colour background);
-// Mixes `colour` into the pixel with weight `alpha` (0 to 1); pixels outside are ignored.
+// Mixes `colour` into the pixel with weight `alpha` (0 to 1); pixels outside, and an alpha that is
+// not a positive number, are ignored.
 void BlendPixel(Canvas* canvas, int x, int y, Colour colour, double alpha);
 // BlendPixel on the pixel that holds the point (x, y); points off the canvas are ignored.
 void BlendPoint(Canvas* canvas, double x, double y, Colour colour, double alpha);
