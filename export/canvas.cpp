@@ -39,23 +39,6 @@ Canvas MakeCanvas(int width, int height, Colour background) {
   return canvas;
 }
 
-void BlendPixel(Canvas* canvas, int x, int y, Colour colour, double alpha) {
-  if (x < 0 || y < 0 || x >= canvas->width || y >= canvas->height || !(alpha > 0)) return;
-  uint8_t* p = canvas->rgb.data() + (static_cast<std::size_t>(y) * canvas->width + x) * 3;
-  if (alpha >= 1) {
-    p[0] = colour.r, p[1] = colour.g, p[2] = colour.b;
-    return;
-  }
-  p[0] = static_cast<uint8_t>(p[0] + (colour.r - p[0]) * alpha + 0.5);
-  p[1] = static_cast<uint8_t>(p[1] + (colour.g - p[1]) * alpha + 0.5);
-  p[2] = static_cast<uint8_t>(p[2] + (colour.b - p[2]) * alpha + 0.5);
-}
-
-void BlendPoint(Canvas* canvas, double x, double y, Colour colour, double alpha) {
-  if (!(x >= 0 && x < canvas->width && y >= 0 && y < canvas->height)) return;
-  BlendPixel(canvas, static_cast<int>(x), static_cast<int>(y), colour, alpha);
-}
-
 void FillRect(Canvas* canvas, int x0, int y0, int x1, int y1, Colour colour) {
   for (int y = std::max(y0, 0); y < std::min(y1, canvas->height); ++y)
     for (int x = std::max(x0, 0); x < std::min(x1, canvas->width); ++x) SetPixel(canvas, x, y, colour);

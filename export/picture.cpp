@@ -55,13 +55,18 @@ constexpr Colour kEnd{255, 40, 200};
 // The typical canopy radius, for a picture drawn without the rebuilt world.
 constexpr double kTypicalCanopyRadius = 0.9;
 
-Colour ReturnColour(uint8_t category) {
+// The classes of returns, in the order the legend counts them, and their colours.
+enum ReturnClass { kMissClass, kGroundClass, kTrunkClass, kCanopyClass, kRockClass, kReturnClasses };
+constexpr Colour kReturnColours[kReturnClasses] = {kMissReturn, kGroundReturn, kTrunkReturn, kCanopyReturn,
+                                                   kRockReturn};
+
+inline ReturnClass ClassOf(uint8_t category) {
   switch (category) {
-    case kTerrainBits: return kGroundReturn;
-    case kCanopyBits: return kCanopyReturn;
-    case kTrunkBits: return kTrunkReturn;
-    case kRockBits: return kRockReturn;
-    default: return kMissReturn;
+    case kTerrainBits: return kGroundClass;
+    case kCanopyBits: return kCanopyClass;
+    case kTrunkBits: return kTrunkClass;
+    case kRockBits: return kRockClass;
+    default: return kMissClass;
   }
 }
 
@@ -116,27 +121,44 @@ Colour TerrainColour(double height, double light) {
           static_cast<uint8_t>(std::min(255.0, b * shade))};
 }
 
-// A coordinate of the terrain's shading: where it is sampled, and the cells of it and of its
-// neighbours half a unit either side (for the slope).
-struct TerrainSample {
-  double at, before, after;
-  int cell, cell_before, cell_after;
+// How far either side of a point the terrain's slope is measured, in world units.
+constexpr double kSlopeReach = 0.5;
+
+// Where the terrain's shading samples one axis of the view's pixels [first, last]: each pixel's
+// centre and the points kSlopeReach either side of it (for the slope), as indices into `values`,
+// the distinct coordinates sampled, with their cells. A pixel whose centre lies off the terrain
+// samples the terrain's nearest edge, and no sample lies beyond the edge.
+struct TerrainAxis {
+  std::vector<double> values;
+  std::vector<int> cells;
+  std::vector<std::size_t> at, before, after;  // one each per pixel
 };
 
-// The samples of the view's pixels [first, last] along one axis; `world` gives a pixel's centre.
-// A pixel whose centre lies off the terrain samples the terrain's nearest edge.
 template <class World>
-std::vector<TerrainSample> TerrainSamples(int first, int last, World world) {
-  constexpr double kSlopeReach = 0.5;
-  std::vector<TerrainSample> samples;
+TerrainAxis SampleTerrainAxis(int first, int last, World world) {
+  TerrainAxis axis;
+  std::vector<double> at, before, after;
   for (int p = first; p <= last; ++p) {
-    TerrainSample s;
-    s.at = std::clamp(world(p), -kTerrainHalf, kTerrainHalf);
-    s.before = std::max(s.at - kSlopeReach, -kTerrainHalf), s.after = std::min(s.at + kSlopeReach, kTerrainHalf);
-    s.cell = CellOf(s.at), s.cell_before = CellOf(s.before), s.cell_after = CellOf(s.after);
-    samples.push_back(s);
+    at.push_back(std::clamp(world(p), -kTerrainHalf, kTerrainHalf));
+    before.push_back(std::max(at.back() - kSlopeReach, -kTerrainHalf));
+    after.push_back(std::min(at.back() + kSlopeReach, kTerrainHalf));
   }
-  return samples;
+  // At 8 pixels a unit the points either side are other pixels' centres: each is sampled once.
+  axis.values = at;
+  axis.values.insert(axis.values.end(), before.begin(), before.end());
+  axis.values.insert(axis.values.end(), after.begin(), after.end());
+  std::sort(axis.values.begin(), axis.values.end());
+  axis.values.erase(std::unique(axis.values.begin(), axis.values.end()), axis.values.end());
+  for (const double v : axis.values) axis.cells.push_back(CellOf(v));
+  auto index = [&](double v) {
+    return static_cast<std::size_t>(std::lower_bound(axis.values.begin(), axis.values.end(), v) - axis.values.begin());
+  };
+  for (std::size_t k = 0; k < at.size(); ++k) {
+    axis.at.push_back(index(at[k]));
+    axis.before.push_back(index(before[k]));
+    axis.after.push_back(index(after[k]));
+  }
+  return axis;
 }
 
 // The view's pixels [*first, *last] along one axis whose centres lie over the terrain, whose edges
@@ -151,6 +173,20 @@ bool TerrainPixels(double low, double high, int size, int* first, int* last) {
   return true;
 }
 
+// Terrain heights along the line y = ys.values[row] at the x samples `xs`: at all of them, or
+// (`only`) at the listed ones alone.
+void FillHeightLine(const Run& run, const TerrainAxis& xs, const TerrainAxis& ys, std::size_t row,
+                    const std::vector<std::size_t>* only, std::vector<double>* line) {
+  line->resize(xs.values.size());
+  const double y = ys.values[row];
+  const int cell = ys.cells[row];
+  if (only) {
+    for (const std::size_t k : *only) (*line)[k] = HeightInCell(run, xs.cells[k], cell, xs.values[k], y);
+  } else {
+    for (std::size_t k = 0; k < xs.values.size(); ++k) (*line)[k] = HeightInCell(run, xs.cells[k], cell, xs.values[k], y);
+  }
+}
+
 void DrawTopTerrain(Canvas* canvas, const Run& run, const TopFrame& frame) {
   int px0, px1, py0, py1;
   if (!TerrainPixels((-kTerrainHalf - frame.x_min) * frame.pixels_per_unit,
@@ -158,23 +194,47 @@ void DrawTopTerrain(Canvas* canvas, const Run& run, const TopFrame& frame) {
       !TerrainPixels((frame.y_max - kTerrainHalf) * frame.pixels_per_unit,
                      (frame.y_max + kTerrainHalf) * frame.pixels_per_unit, frame.size, &py0, &py1))
     return;
-  const std::vector<TerrainSample> columns = TerrainSamples(px0, px1, [&](int p) { return frame.WorldX(p); });
-  const std::vector<TerrainSample> rows = TerrainSamples(py0, py1, [&](int p) { return frame.WorldY(p); });
+  const TerrainAxis xs = SampleTerrainAxis(px0, px1, [&](int p) { return frame.WorldX(p); });
+  const TerrainAxis ys = SampleTerrainAxis(py0, py1, [&](int p) { return frame.WorldY(p); });
+  // Each y sampled gets its line of heights once: in full where it is a pixel row's centre, at the
+  // columns' centres alone where it only serves a slope. Rows go down (y falls), so a line above
+  // the current row's upper sample is never needed again.
+  std::vector<bool> is_centre(ys.values.size(), false);
+  for (const std::size_t k : ys.at) is_centre[k] = true;
+  std::vector<std::size_t> centres(xs.at);
+  std::sort(centres.begin(), centres.end());
+  centres.erase(std::unique(centres.begin(), centres.end()), centres.end());
+  std::vector<std::vector<double>> lines(ys.values.size());
+  std::vector<bool> filled(ys.values.size(), false);
+  auto line = [&](std::size_t k) -> const std::vector<double>& {
+    if (!filled[k]) {
+      FillHeightLine(run, xs, ys, k, is_centre[k] ? nullptr : &centres, &lines[k]);
+      filled[k] = true;
+    }
+    return lines[k];
+  };
+  std::size_t kept = lines.size();  // lines [kept, end) are released
   for (int py = py0; py <= py1; ++py) {
-    const TerrainSample& r = rows[static_cast<std::size_t>(py - py0)];
-    for (int px = px0; px <= px1; ++px) {
-      const TerrainSample& c = columns[static_cast<std::size_t>(px - px0)];
-      const double h = HeightInCell(run, c.cell, r.cell, c.at, r.at);
-      // Light from the north-west, 45 degrees up; the slope over a unit, or less at the edge.
-      const double d = 0.5;
-      const double gx = (HeightInCell(run, c.cell_after, r.cell, c.after, r.at) -
-                         HeightInCell(run, c.cell_before, r.cell, c.before, r.at)) / (2 * d);
-      const double gy = (HeightInCell(run, c.cell, r.cell_after, c.at, r.after) -
-                         HeightInCell(run, c.cell, r.cell_before, c.at, r.before)) / (2 * d);
+    const std::size_t r = static_cast<std::size_t>(py - py0);
+    const std::vector<double>& here = line(ys.at[r]);
+    const std::vector<double>& up = line(ys.after[r]);
+    const std::vector<double>& down = line(ys.before[r]);
+    uint8_t* pixel = canvas->rgb.data() + (static_cast<std::size_t>(frame.top + py) * canvas->width + frame.left + px0) * 3;
+    for (int px = px0; px <= px1; ++px, pixel += 3) {
+      const std::size_t c = static_cast<std::size_t>(px - px0);
+      const std::size_t at = xs.at[c];
+      const double h = here[at];
+      // Light from the north-west, 45 degrees up; the slope from the heights either side, each
+      // kSlopeReach away (nearer at the terrain's edge).
+      const double gx = (here[xs.after[c]] - here[xs.before[c]]) / (2 * kSlopeReach);
+      const double gy = (up[at] - down[at]) / (2 * kSlopeReach);
       const double nx = -gx, ny = -gy, nz = 1.0;
       const double light = (nx * -0.5 + ny * 0.5 + nz * 0.7071) / std::sqrt(nx * nx + ny * ny + nz * nz) / 0.7071;
-      SetPixel(canvas, frame.left + px, frame.top + py, TerrainColour(h, 0.25 + 0.75 * light));
+      const Colour colour = TerrainColour(h, 0.25 + 0.75 * light);
+      pixel[0] = colour.r, pixel[1] = colour.g, pixel[2] = colour.b;
     }
+    // Lines above this row's upper sample are done with.
+    for (; kept > ys.after[r] + 1; --kept) std::vector<double>().swap(lines[kept - 1]);
   }
 }
 
@@ -322,7 +382,7 @@ SideView BeginSideView(Canvas* canvas, const Run& run, std::size_t first, std::s
 
 // A return in the side view: placed along the path by how far ahead of its pose it lies, drawn
 // when it lies within the corridor beside the path.
-void DrawSidePoint(Canvas* canvas, const Run& run, const SideView& view, const ExportPoint& p) {
+void DrawSidePoint(Canvas* canvas, const Run& run, const SideView& view, const ExportPoint& p, Colour colour) {
   const std::size_t s = static_cast<std::size_t>(p.time);
   const Pose& pose = run.poses[s];
   const auto [hx, hy] = view.travel[s];
@@ -331,7 +391,7 @@ void DrawSidePoint(Canvas* canvas, const Run& run, const SideView& view, const E
   const SideFrame& f = view.frame;
   const double px = f.X(view.along[s] + hx * dx + hy * dy), py = f.Y(p.z);
   if (!(py >= f.top && py < f.bottom && px >= f.left && px < f.right)) return;
-  BlendPoint(canvas, px, py, ReturnColour(p.category), 0.7);
+  BlendPoint(canvas, px, py, colour, 0.7);
 }
 
 void FinishSideView(Canvas* canvas, const Run& run, const SideView& view, std::size_t first, std::size_t end) {
@@ -385,15 +445,14 @@ Canvas DrawFlightPicture(const Run& run, const FanAngles& fan, const Selection& 
   const SideView side = BeginSideView(&canvas, run, steps.first, steps.end);
 
   // Each return once: into the top view, into the side view, and counted.
-  uint64_t counts[5] = {};
+  uint64_t counts[kReturnClasses] = {};
   ForEachPoint(
       run, fan, selection,
       [&](const ExportPoint& p) {
-        BlendPoint(&canvas, frame.X(p.x), frame.Y(p.y), ReturnColour(p.category), 0.8);
-        if (!side.empty) DrawSidePoint(&canvas, run, side, p);
-        ++counts[p.category == kMissCategory ? 0 : p.category == kTerrainBits ? 1 : p.category == kTrunkBits ? 2
-                                                                                  : p.category == kCanopyBits  ? 3
-                                                                                                                  : 4];
+        const ReturnClass c = ClassOf(p.category);
+        BlendPoint(&canvas, frame.X(p.x), frame.Y(p.y), kReturnColours[c], 0.8);
+        if (!side.empty) DrawSidePoint(&canvas, run, side, p, kReturnColours[c]);
+        ++counts[c];
       },
       [](std::size_t) {});
   DrawPath(
@@ -411,7 +470,8 @@ Canvas DrawFlightPicture(const Run& run, const FanAngles& fan, const Selection& 
   } else {
     title += "no steps, ";
   }
-  const uint64_t shown = counts[0] + counts[1] + counts[2] + counts[3] + counts[4];
+  uint64_t shown = 0;
+  for (const uint64_t count : counts) shown += count;
   title += Thousands(shown) + " returns";
   if (selection.every > 1) title += " from every " + std::to_string(selection.every) + "th step";
   DrawText(&canvas, kMargin, 18, title, kInk, 3);
@@ -422,11 +482,11 @@ Canvas DrawFlightPicture(const Run& run, const FanAngles& fan, const Selection& 
   y += 30;
   DrawText(&canvas, kLegendX, y, "returns by class", kInk, kText);
   y += 24;
-  Swatch(&canvas, &y, kGroundReturn, "ground  " + Thousands(counts[1]));
-  Swatch(&canvas, &y, kCanopyReturn, "canopy  " + Thousands(counts[3]));
-  Swatch(&canvas, &y, kTrunkReturn, "trunk   " + Thousands(counts[2]));
-  Swatch(&canvas, &y, kRockReturn, "rock    " + Thousands(counts[4]));
-  if (selection.keep_misses) Swatch(&canvas, &y, kMissReturn, "miss    " + Thousands(counts[0]));
+  Swatch(&canvas, &y, kGroundReturn, "ground  " + Thousands(counts[kGroundClass]));
+  Swatch(&canvas, &y, kCanopyReturn, "canopy  " + Thousands(counts[kCanopyClass]));
+  Swatch(&canvas, &y, kTrunkReturn, "trunk   " + Thousands(counts[kTrunkClass]));
+  Swatch(&canvas, &y, kRockReturn, "rock    " + Thousands(counts[kRockClass]));
+  if (selection.keep_misses) Swatch(&canvas, &y, kMissReturn, "miss    " + Thousands(counts[kMissClass]));
   y += 12;
   DrawText(&canvas, kLegendX, y, "world", kInk, kText);
   y += 24;
