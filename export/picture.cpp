@@ -45,6 +45,7 @@ constexpr Colour kCanopyReturn{80, 235, 80};
 constexpr Colour kTrunkReturn{235, 45, 45};
 constexpr Colour kRockReturn{80, 150, 255};
 constexpr Colour kMissReturn{200, 200, 200};
+constexpr Colour kSidePanel{40, 44, 52};
 constexpr Colour kSideGround{92, 88, 74};
 constexpr Colour kTree{20, 85, 35};
 constexpr Colour kRock{105, 100, 110};
@@ -327,7 +328,7 @@ SideView BeginSideView(Canvas* canvas, const Run& run, std::size_t first, std::s
                                         std::to_string(static_cast<int>(kSideCorridor)) + " units of the path)",
            kInk, kText);
   if (end <= first) {
-    FillRect(canvas, kMargin + kSideLeftSpace, top, kWidth - kMargin, bottom, {40, 44, 52});
+    FillRect(canvas, kMargin + kSideLeftSpace, top, kWidth - kMargin, bottom, kSidePanel);
     DrawText(canvas, kMargin + kSideLeftSpace + 20, top + 20, "no logged steps", kInk, kText);
     return view;
   }
@@ -344,7 +345,7 @@ SideView BeginSideView(Canvas* canvas, const Run& run, std::size_t first, std::s
   int label_width = 0;
   for (const auto& tick : view.ticks) label_width = std::max(label_width, TextWidth(tick.second, kText));
   const int left = kMargin + std::max(kSideLeftSpace, label_width + 8), right = kWidth - kMargin;
-  FillRect(canvas, left, top, right, bottom, {40, 44, 52});
+  FillRect(canvas, left, top, right, bottom, kSidePanel);
   view.frame = {along[first] - 4, std::max(along[end - 1] + 4, along[first] + 30), zmin, zmax, left, right, top, bottom};
   const SideFrame& f = view.frame;
   // Ground under the path, column by column, where the path is over the terrain.
@@ -358,8 +359,9 @@ SideView BeginSideView(Canvas* canvas, const Run& run, std::size_t first, std::s
     const double t = span > 0 ? std::clamp((s - along[segment]) / span, 0.0, 1.0) : 0.0;
     const double x = a.x + (b.x - a.x) * t, y = a.y + (b.y - a.y) * t;
     if (!OverTerrain(x, y)) continue;
-    const double ground = std::clamp(f.Y(TerrainHeight(run, x, y)), static_cast<double>(top), static_cast<double>(bottom));
-    for (int py = static_cast<int>(ground); py < bottom; ++py) SetPixel(canvas, px, py, kSideGround);
+    const double ground = f.Y(TerrainHeight(run, x, y));
+    if (!(ground < bottom)) continue;  // below the frame, or heights too far apart to scale
+    for (int py = ground > top ? static_cast<int>(ground) : top; py < bottom; ++py) SetPixel(canvas, px, py, kSideGround);
   }
   // The direction of travel at each step (the heading points backward in a backward flight): to
   // the next pose, or the last one seen while hovering or climbing.

@@ -224,13 +224,19 @@ TEST(FlightPictureTest, TheSideViewHasGroundOnlyUnderThePathOverTheTerrain) {
   EXPECT_GE(ground.right, edge - 3) << "ground missing under the end of the terrain";
 }
 
-// A run whose pose `step` has a huge coordinate: the picture is drawn (in bounded time: the test's
+// A run whose pose 30 has a huge coordinate: the picture is drawn (in bounded time: the test's
 // time limit) with the path reaching it.
+enum class Reach {
+  kSideViewTop,  // a height: the side view's path reaches up to the top of its frame
+  kTopViewEdge,  // x or y: the top view's path reaches across it
+  kNothing,      // too far to measure a view in doubles: drawn without it, but drawn
+};
+
 struct HugeCoordinate {
   const char* name;
   int field;  // 5 x, 6 y, 7 z (from 0, as in a movement line)
   double value;
-  bool side_view;  // the height: the side view's path reaches up to the top of its frame
+  Reach reach;
 };
 
 void PrintTo(const HugeCoordinate& c, std::ostream* out) { *out << c.name; }
@@ -263,8 +269,9 @@ TEST_P(FlightPictureHugeTest, IsDrawnWithThePathReachingIt) {
 
   const Picture picture = ExportPicture(run, folder.path() / "export");
   ASSERT_EQ(picture.width, kPictureWidth);
+  if (c.reach == Reach::kNothing) return;
   EXPECT_GT(FindMarker(picture, kEnd).count, 20) << "the path's end is not drawn";
-  if (c.side_view) {
+  if (c.reach == Reach::kSideViewTop) {
     const Found panel = FindColour(picture, kSidePanel, {0, kSideTop, picture.width, picture.height});
     const Found high = FindColour(picture, kPath, {panel.left, panel.top, panel.right + 1, panel.top + 8});
     EXPECT_GT(high.count, 0) << "the side view's path does not reach the huge height";
@@ -280,10 +287,14 @@ TEST_P(FlightPictureHugeTest, IsDrawnWithThePathReachingIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Coordinates, FlightPictureHugeTest,
-    ::testing::Values(HugeCoordinate{"Height1e8", 7, 1e8, true}, HugeCoordinate{"Height1e9", 7, 1e9, true},
-                      HugeCoordinate{"HeightBeyondInt32", 7, 4294967296.0, true},
-                      HugeCoordinate{"Height1e300", 7, 1e300, true}, HugeCoordinate{"X1e8", 5, 1e8, false},
-                      HugeCoordinate{"YMinus1e9", 6, -1e9, false}),
+    ::testing::Values(HugeCoordinate{"Height1e8", 7, 1e8, Reach::kSideViewTop},
+                      HugeCoordinate{"Height1e9", 7, 1e9, Reach::kSideViewTop},
+                      HugeCoordinate{"HeightBeyondInt32", 7, 4294967296.0, Reach::kSideViewTop},
+                      HugeCoordinate{"Height1e300", 7, 1e300, Reach::kSideViewTop},
+                      HugeCoordinate{"HeightLargestDouble", 7, std::numeric_limits<double>::max(), Reach::kSideViewTop},
+                      HugeCoordinate{"X1e8", 5, 1e8, Reach::kTopViewEdge},
+                      HugeCoordinate{"YMinus1e9", 6, -1e9, Reach::kTopViewEdge},
+                      HugeCoordinate{"XLowestDouble", 5, std::numeric_limits<double>::lowest(), Reach::kNothing}),
     [](const ::testing::TestParamInfo<HugeCoordinate>& param) { return std::string(param.param.name); });
 
 // --- The canvas and the views' arithmetic -----------------------------------------------------
