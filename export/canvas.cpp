@@ -12,13 +12,28 @@
 #pragma GCC diagnostic pop
 
 #include <libdeflate.h>
+#include <sys/mman.h>
 
 namespace {
 unsigned char* DeflateForPng(unsigned char* data, int size, int* out_size, int quality);
+
+// The PNG's working buffers (the filtered rows and the compressed stream, each as large as the
+// picture) in huge pages, as the canvas is; free() releases either kind.
+void* AllocateForPng(std::size_t bytes) {
+  constexpr std::size_t kHugePage = LargePages<uint8_t>::kHugePage;
+  if (bytes < kHugePage) return std::malloc(bytes);
+  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* block = std::aligned_alloc(kHugePage, rounded);
+  if (block != nullptr) madvise(block, rounded, MADV_HUGEPAGE);  // a hint: the block works without it
+  return block;
+}
 }  // namespace
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
+#define STBIW_MALLOC(bytes) AllocateForPng(bytes)
+#define STBIW_REALLOC(block, bytes) std::realloc(block, bytes)
+#define STBIW_FREE(block) std::free(block)
 // stb filters the rows and frames the file; libdeflate compresses, many times faster than stb's
 // own deflate for the same size.
 #define STBIW_ZLIB_COMPRESS DeflateForPng
@@ -32,7 +47,8 @@ unsigned char* DeflateForPng(unsigned char* data, int size, int* out_size, int q
 #include "export/input_error.h"
 
 Canvas MakeCanvas(int width, int height, Colour background) {
-  Canvas canvas{width, height, std::vector<uint8_t>(static_cast<std::size_t>(width) * height * 3)};
+  Canvas canvas{width, height, {}};
+  canvas.rgb.resize(static_cast<std::size_t>(width) * height * 3);
   for (std::size_t p = 0; p < canvas.rgb.size(); p += 3) {
     canvas.rgb[p] = background.r, canvas.rgb[p + 1] = background.g, canvas.rgb[p + 2] = background.b;
   }
@@ -147,7 +163,7 @@ unsigned char* DeflateForPng(unsigned char* data, int size, int* out_size, int) 
   libdeflate_compressor* compressor = libdeflate_alloc_compressor(kPngDeflateLevel);
   if (compressor == nullptr) return nullptr;
   const std::size_t bound = libdeflate_zlib_compress_bound(compressor, static_cast<std::size_t>(size));
-  auto* out = static_cast<unsigned char*>(std::malloc(bound));
+  auto* out = static_cast<unsigned char*>(AllocateForPng(bound));
   const std::size_t written = out ? libdeflate_zlib_compress(compressor, data, static_cast<std::size_t>(size), out, bound) : 0;
   libdeflate_free_compressor(compressor);
   if (written == 0) {

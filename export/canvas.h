@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "export/large_pages.h"
 #include "export/output_file.h"
 
 struct Colour {
@@ -18,7 +19,9 @@ struct Colour {
 
 struct Canvas {
   int width = 0, height = 0;
-  std::vector<uint8_t> rgb;  // row after row from the top, three bytes a pixel
+  // Row after row from the top, three bytes a pixel; in huge pages, as a picture's few megabytes
+  // otherwise cost a page fault per 4 KB.
+  std::vector<uint8_t, LargePages<uint8_t>> rgb;
 };
 
 Canvas MakeCanvas(int width, int height, Colour background);
