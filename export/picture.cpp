@@ -190,10 +190,8 @@ void FillHeightLine(const Run& run, const TerrainAxis& xs, const TerrainAxis& ys
 
 void DrawTopTerrain(Canvas* canvas, const Run& run, const TopFrame& frame) {
   int px0, px1, py0, py1;
-  if (!TerrainPixels((-kTerrainHalf - frame.x_min) * frame.pixels_per_unit,
-                     (kTerrainHalf - frame.x_min) * frame.pixels_per_unit, frame.size, &px0, &px1) ||
-      !TerrainPixels((frame.y_max - kTerrainHalf) * frame.pixels_per_unit,
-                     (frame.y_max + kTerrainHalf) * frame.pixels_per_unit, frame.size, &py0, &py1))
+  if (!TerrainPixels(frame.Across(-kTerrainHalf), frame.Across(kTerrainHalf), frame.size, &px0, &px1) ||
+      !TerrainPixels(frame.Down(kTerrainHalf), frame.Down(-kTerrainHalf), frame.size, &py0, &py1))
     return;
   const TerrainAxis xs = SampleTerrainAxis(px0, px1, [&](int p) { return frame.WorldX(p); });
   const TerrainAxis ys = SampleTerrainAxis(py0, py1, [&](int p) { return frame.WorldY(p); });
@@ -283,11 +281,13 @@ std::string Thousands(uint64_t n) {
   return out;
 }
 
-// Horizontal distance flown up to each step, for the side view.
-std::vector<double> DistanceAlongPath(const Run& run, std::size_t first, std::size_t end) {
+// Horizontal distance flown up to each step, for the side view, in units multiplied by `scale`.
+std::vector<double> DistanceAlongPath(const Run& run, std::size_t first, std::size_t end, double scale) {
   std::vector<double> along(run.poses.size(), 0.0);
-  for (std::size_t s = first + 1; s < end; ++s)
-    along[s] = along[s - 1] + std::hypot(run.poses[s].x - run.poses[s - 1].x, run.poses[s].y - run.poses[s - 1].y);
+  for (std::size_t s = first + 1; s < end; ++s) {
+    const Pose &a = run.poses[s - 1], &b = run.poses[s];
+    along[s] = along[s - 1] + std::hypot(b.x * scale - a.x * scale, b.y * scale - a.y * scale);
+  }
   return along;
 }
 
@@ -302,6 +302,9 @@ struct SideFrame {
 // and the rest need.
 struct SideView {
   bool empty = true;
+  // Distances along the path are multiplied by this: 1, or 2^-64 for a path beyond 1e300, so
+  // that their sums do not overflow.
+  double scale = 1.0;
   SideFrame frame{};
   std::vector<double> along;
   std::vector<std::pair<double, double>> travel;  // unit direction of travel at each step
@@ -333,7 +336,9 @@ SideView BeginSideView(Canvas* canvas, const Run& run, std::size_t first, std::s
     return view;
   }
   view.empty = false;
-  view.along = DistanceAlongPath(run, first, end);
+  for (std::size_t s = first; s < end; ++s)
+    if (!(std::fabs(run.poses[s].x) <= 1e300 && std::fabs(run.poses[s].y) <= 1e300)) view.scale = std::ldexp(1.0, -64);
+  view.along = DistanceAlongPath(run, first, end, view.scale);
   const std::vector<double>& along = view.along;
   // Heights from just below the ground (or 4 below the lowest pose) to 4 above the highest pose.
   double zmax = 10, zmin = -1.5;
@@ -346,7 +351,10 @@ SideView BeginSideView(Canvas* canvas, const Run& run, std::size_t first, std::s
   for (const auto& tick : view.ticks) label_width = std::max(label_width, TextWidth(tick.second, kText));
   const int left = kMargin + std::max(kSideLeftSpace, label_width + 8), right = kWidth - kMargin;
   FillRect(canvas, left, top, right, bottom, kSidePanel);
-  view.frame = {along[first] - 4, std::max(along[end - 1] + 4, along[first] + 30), zmin, zmax, left, right, top, bottom};
+  // From 4 units before the start to 4 beyond the end, and 30 units at least.
+  const double unit = view.scale;
+  view.frame = {along[first] - 4 * unit, std::max(along[end - 1] + 4 * unit, along[first] + 30 * unit), zmin, zmax,
+                left, right, top, bottom};
   const SideFrame& f = view.frame;
   // Ground under the path, column by column, where the path is over the terrain.
   std::size_t segment = first;
@@ -369,9 +377,10 @@ SideView BeginSideView(Canvas* canvas, const Run& run, std::size_t first, std::s
   for (std::size_t s = first; s < end; ++s) {
     const std::size_t a = s + 1 < end ? s : (s > first ? s - 1 : s);
     const std::size_t b = std::min(a + 1, end - 1);
-    const double dx = run.poses[b].x - run.poses[a].x, dy = run.poses[b].y - run.poses[a].y;
+    const double dx = run.poses[b].x * view.scale - run.poses[a].x * view.scale;
+    const double dy = run.poses[b].y * view.scale - run.poses[a].y * view.scale;
     const double length = std::hypot(dx, dy);
-    if (length > 1e-9 && std::isfinite(length)) {
+    if (length > 1e-9 * view.scale && std::isfinite(length)) {
       view.travel[s] = {dx / length, dy / length};
     } else if (s > first) {
       view.travel[s] = view.travel[s - 1];
@@ -391,7 +400,7 @@ void DrawSidePoint(Canvas* canvas, const Run& run, const SideView& view, const E
   const double dx = p.x - pose.x, dy = p.y - pose.y;
   if (!(std::fabs(-hy * dx + hx * dy) <= kSideCorridor)) return;
   const SideFrame& f = view.frame;
-  const double px = f.X(view.along[s] + hx * dx + hy * dy), py = f.Y(p.z);
+  const double px = f.X(view.along[s] + hx * dx * view.scale + hy * dy * view.scale), py = f.Y(p.z);
   if (!(py >= f.top && py < f.bottom && px >= f.left && px < f.right)) return;
   BlendPoint(canvas, px, py, colour, 0.7);
 }
@@ -409,7 +418,7 @@ void FinishSideView(Canvas* canvas, const Run& run, const SideView& view, std::s
     DrawLine(canvas, f.left - 6, f.Y(z), f.left, f.Y(z), 1, kDimInk);
     DrawText(canvas, kMargin, static_cast<int>(f.Y(z)) - 6, label, kDimInk, kText);
   }
-  const std::string flown = LongNumber(along[end - 1] - along[first]) + " units flown";
+  const std::string flown = LongNumber((along[end - 1] - along[first]) / view.scale) + " units flown";
   DrawText(canvas, f.right - TextWidth(flown, kText), f.bottom + 4, flown, kDimInk, kText);
 }
 

@@ -15,16 +15,20 @@ TopFrame FitTopFrame(const Extent& home, const Extent& shown, double padding, in
   if (shown.x_min >= home.x_min && shown.x_max <= home.x_max && shown.y_min >= home.y_min &&
       shown.y_max <= home.y_max) {
     const double width = std::max(home.x_max - home.x_min, home.y_max - home.y_min);
-    return {home.x_min, home.y_max, size / width, left, top, size};
+    return {home.x_min, home.y_max, size / width, 1.0, size / width, left, top, size};
   }
   Extent all = home;
   IncludePoint(&all, shown.x_min, shown.y_min);
   IncludePoint(&all, shown.x_max, shown.y_max);
-  // Halves, so that neither the centre nor the width overflows for the largest doubles.
+  // Beyond 1e300 the view's width and corner could overflow: place everything scaled by 2^-64,
+  // exactly, as a power of two.
+  const double largest = std::max({std::fabs(all.x_min), std::fabs(all.x_max), std::fabs(all.y_min), std::fabs(all.y_max)});
+  const double scale = largest > 1e300 ? std::ldexp(1.0, -64) : 1.0;
+  all = {all.x_min * scale, all.x_max * scale, all.y_min * scale, all.y_max * scale};
   const double centre_x = all.x_min / 2 + all.x_max / 2, centre_y = all.y_min / 2 + all.y_max / 2;
   const double half = std::max(all.x_max / 2 - all.x_min / 2, all.y_max / 2 - all.y_min / 2) * (1 + 2 * padding);
-  const double pixels_per_unit = std::isfinite(half) ? size / (2 * half) : 0.0;
-  return {centre_x - half, centre_y + half, std::isfinite(pixels_per_unit) ? pixels_per_unit : 0.0, left, top, size};
+  const double pixels_per_scaled = size / (2 * half);
+  return {centre_x - half, centre_y + half, pixels_per_scaled, scale, pixels_per_scaled * scale, left, top, size};
 }
 
 namespace {

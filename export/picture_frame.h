@@ -13,16 +13,23 @@ struct Extent {
 // Grows `extent` to hold (x, y); values that are not finite numbers are left out.
 void IncludePoint(Extent* extent, double x, double y);
 
-// A square view of the world: world (x, y) at picture pixel (X(x), Y(y)), y up.
+// A square view of the world: world (x, y) at picture pixel (X(x), Y(y)), y up. Coordinates are
+// multiplied by `scale` (1, or a power of two that brings the largest doubles within reach, so
+// nothing overflows) before they are placed.
 struct TopFrame {
-  double x_min, y_max;     // the world at the view's top left corner
-  double pixels_per_unit;  // 0 when the extent is too large to measure in doubles
-  int left, top, size;     // the view's square on the picture, in pixels
-  double X(double x) const { return left + (x - x_min) * pixels_per_unit; }
-  double Y(double y) const { return top + (y_max - y) * pixels_per_unit; }
+  double x_min, y_max;      // the view's top left corner, scaled
+  double pixels_per_scaled;  // pixels a scaled unit
+  double scale;
+  double pixels_per_unit;   // pixels a world unit: for sizes and the scale bar (0 when too small)
+  int left, top, size;      // the view's square on the picture, in pixels
+  // Pixels from the view's left and top edges.
+  double Across(double x) const { return (x * scale - x_min) * pixels_per_scaled; }
+  double Down(double y) const { return (y_max - y * scale) * pixels_per_scaled; }
+  double X(double x) const { return left + Across(x); }
+  double Y(double y) const { return top + Down(y); }
   // The world at the centre of picture pixel (px, py), counted from the view's corner.
-  double WorldX(int px) const { return x_min + (px + 0.5) / pixels_per_unit; }
-  double WorldY(int py) const { return y_max - (py + 0.5) / pixels_per_unit; }
+  double WorldX(int px) const { return (x_min + (px + 0.5) / pixels_per_scaled) / scale; }
+  double WorldY(int py) const { return (y_max - (py + 0.5) / pixels_per_scaled) / scale; }
 };
 
 // The view that shows exactly `home` when `shown` lies inside it; otherwise a square around

@@ -229,7 +229,6 @@ TEST(FlightPictureTest, TheSideViewHasGroundOnlyUnderThePathOverTheTerrain) {
 enum class Reach {
   kSideViewTop,  // a height: the side view's path reaches up to the top of its frame
   kTopViewEdge,  // x or y: the top view's path reaches across it
-  kNothing,      // too far to measure a view in doubles: drawn without it, but drawn
 };
 
 struct HugeCoordinate {
@@ -269,7 +268,6 @@ TEST_P(FlightPictureHugeTest, IsDrawnWithThePathReachingIt) {
 
   const Picture picture = ExportPicture(run, folder.path() / "export");
   ASSERT_EQ(picture.width, kPictureWidth);
-  if (c.reach == Reach::kNothing) return;
   EXPECT_GT(FindMarker(picture, kEnd).count, 20) << "the path's end is not drawn";
   if (c.reach == Reach::kSideViewTop) {
     const Found panel = FindColour(picture, kSidePanel, {0, kSideTop, picture.width, picture.height});
@@ -294,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HugeCoordinate{"HeightLargestDouble", 7, std::numeric_limits<double>::max(), Reach::kSideViewTop},
                       HugeCoordinate{"X1e8", 5, 1e8, Reach::kTopViewEdge},
                       HugeCoordinate{"YMinus1e9", 6, -1e9, Reach::kTopViewEdge},
-                      HugeCoordinate{"XLowestDouble", 5, std::numeric_limits<double>::lowest(), Reach::kNothing}),
+                      HugeCoordinate{"XLowestDouble", 5, std::numeric_limits<double>::lowest(), Reach::kTopViewEdge}),
     [](const ::testing::TestParamInfo<HugeCoordinate>& param) { return std::string(param.param.name); });
 
 // --- The canvas and the views' arithmetic -----------------------------------------------------
@@ -341,10 +339,18 @@ TEST(PictureFrameTest, AFlightOverTheTerrainKeepsTheTerrainAtEightPixelsAUnit) {
   EXPECT_GT(out.X(-200), 20);
   EXPECT_LT(out.X(50), 820);
   EXPECT_NEAR(out.pixels_per_unit, 800 / (250 * 1.06), 1e-9);
-  // The largest doubles: no overflow into infinities or NaN.
+  // The largest doubles: placed in the view, not overflowed into infinities or NaN.
   const double max = std::numeric_limits<double>::max();
   const TopFrame huge = FitTopFrame(terrain, {-max, max, -max, max}, 0.03, 20, 56, 800);
-  EXPECT_TRUE(std::isfinite(huge.pixels_per_unit));
+  for (const double v : {-max, 0.0, max}) {
+    EXPECT_GT(huge.X(v), 20) << v;
+    EXPECT_LT(huge.X(v), 820) << v;
+    EXPECT_GT(huge.Y(v), 56) << v;
+    EXPECT_LT(huge.Y(v), 856) << v;
+  }
+  EXPECT_NEAR(huge.X(0), 420, 1e-6);
+  EXPECT_LT(huge.X(-max), huge.X(max));
+  EXPECT_GT(huge.Y(-max), huge.Y(max));
 }
 
 TEST(PictureFrameTest, RoundStepsAndNumbers) {
