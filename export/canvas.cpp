@@ -34,8 +34,7 @@ void* AllocateForPng(std::size_t bytes) {
 #define STBIW_MALLOC(bytes) AllocateForPng(bytes)
 #define STBIW_REALLOC(block, bytes) std::realloc(block, bytes)
 #define STBIW_FREE(block) std::free(block)
-// stb filters the rows and frames the file; libdeflate compresses, many times faster than stb's
-// own deflate for the same size.
+// stb filters the rows and frames the file; libdeflate compresses (see kPngDeflateLevel).
 #define STBIW_ZLIB_COMPRESS DeflateForPng
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -157,8 +156,8 @@ int TextWidth(const std::string& text, int scale) {
 
 namespace {
 
-// stb's hook for the zlib stream of the PNG's image data: a buffer from malloc that stb frees, or
-// null when compression fails.
+// stb's hook for the zlib stream of the PNG's image data: a buffer that stb releases with free(),
+// or null when compression fails.
 unsigned char* DeflateForPng(unsigned char* data, int size, int* out_size, int) {
   libdeflate_compressor* compressor = libdeflate_alloc_compressor(kPngDeflateLevel);
   if (compressor == nullptr) return nullptr;
@@ -186,8 +185,8 @@ void WriteChunk(void* context, void* data, int size) {
 
 void WritePng(OutputFile* file, const Canvas& canvas) {
   PngSink sink{file};
-  // One filter for every row instead of stb's trial of all five: the trial costs more than the
-  // few per cent of size it saves on these pictures.
+  // One filter for every row instead of stb's trial of all five per row: the trial costs time and,
+  // with libdeflate, makes these pictures larger than "up" alone does.
   stbi_write_force_png_filter = kPngRowFilter;
   if (stbi_write_png_to_func(WriteChunk, &sink, canvas.width, canvas.height, 3, canvas.rgb.data(), canvas.width * 3) ==
       0)

@@ -26,8 +26,8 @@ struct Canvas {
 
 Canvas MakeCanvas(int width, int height, Colour background);
 // Mixes `colour` into the pixel with weight `alpha` (0 to 1); pixels outside, and an alpha that is
-// not a positive number, are ignored.
-// Inline: a picture blends a pixel for each of up to millions of points.
+// not a positive number, are ignored. Inline, as a picture blends a pixel for each of up to
+// millions of points.
 inline void BlendPixel(Canvas* canvas, int x, int y, Colour colour, double alpha) {
   if (x < 0 || y < 0 || x >= canvas->width || y >= canvas->height || !(alpha > 0)) return;
   uint8_t* p = canvas->rgb.data() + (static_cast<std::size_t>(y) * canvas->width + x) * 3;

@@ -19,7 +19,8 @@ constexpr int kHeight = 1160;
 constexpr int kMargin = 20;
 constexpr int kTopY = 56;
 constexpr int kTopSize = 800;
-constexpr double kTerrainHalf = 50.0;  // the terrain covers [-50, 50] x [-50, 50]
+// The terrain covers [-50, 50] x [-50, 50]: GridCoordinate(0) to GridCoordinate(kGridSize - 1).
+constexpr double kTerrainHalf = 50.0;
 // A view wider than the terrain leaves this share of its width free on each side, so the path and
 // its markers are not cut at the edge.
 constexpr double kTopPadding = 0.03;
