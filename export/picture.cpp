@@ -5,6 +5,7 @@
 #include <string>
 
 #include "export/export_constants.h"
+#include "world/object_kinds.h"
 #include "world/terrain.h"
 
 namespace {
@@ -26,11 +27,6 @@ constexpr double kSideCorridor = 6.0;
 constexpr Colour kBackground{24, 26, 30};
 constexpr Colour kInk{235, 235, 235};
 constexpr Colour kDimInk{160, 165, 170};
-constexpr Colour kGroundReturn{255, 165, 30};
-constexpr Colour kCanopyReturn{80, 235, 80};
-constexpr Colour kTrunkReturn{235, 45, 45};
-constexpr Colour kRockReturn{80, 150, 255};
-constexpr Colour kMissReturn{200, 200, 200};
 constexpr Colour kSideGround{92, 88, 74};
 constexpr Colour kTree{20, 85, 35};
 constexpr Colour kRock{105, 100, 110};
@@ -41,15 +37,10 @@ constexpr Colour kEnd{255, 40, 200};
 // The typical canopy radius, for a picture drawn without the rebuilt world.
 constexpr double kTypicalCanopyRadius = 0.9;
 
-Colour ReturnColour(uint8_t category) {
-  switch (category) {
-    case kTerrainBits: return kGroundReturn;
-    case kCanopyBits: return kCanopyReturn;
-    case kTrunkBits: return kTrunkReturn;
-    case kRockBits: return kRockReturn;
-    default: return kMissReturn;
-  }
-}
+Colour PictureColourOf(const ObjectKind& kind) { return {kind.picture.r, kind.picture.g, kind.picture.b}; }
+
+// The colour of a return by its kind's row (a miss's for a category that is no kind's).
+Colour ReturnColour(uint8_t category) { return PictureColourOf(ObjectKindOf(category)); }
 
 int CellOf(double value) {
   // The grid lines lie near 100 k / 32 - 50; start there and step to the right cell.
@@ -241,6 +232,24 @@ double TerrainHeight(const Run& run, double x, double y) {
   return z(1, 1) + (1 - u) * (z(0, 1) - z(1, 1)) + (1 - v) * (z(1, 0) - z(1, 1));
 }
 
+std::vector<LegendLine> ReturnLegend(const std::vector<uint64_t>& counts, uint64_t misses, bool show_misses,
+                                     ObjectKinds kinds) {
+  // Each label padded to a column of 8 characters, so the counts line up.
+  auto line = [](const ObjectKind& kind, uint64_t count) {
+    std::string label = kind.legend;
+    label.resize(std::max<std::size_t>(label.size() + 1, 8), ' ');
+    return LegendLine{PictureColourOf(kind), label + Thousands(count)};
+  };
+  std::vector<std::size_t> order(kinds.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return kinds[a].las_class < kinds[b].las_class; });
+  std::vector<LegendLine> lines;
+  for (const std::size_t k : order) lines.push_back(line(kinds[k], k < counts.size() ? counts[k] : 0));
+  if (show_misses) lines.push_back(line(kNothingHit, misses));
+  return lines;
+}
+
 Canvas DrawFlightPicture(const Run& run, const FanAngles& fan, const Selection& selection,
                          const std::vector<TreeShape>* shapes) {
   Canvas canvas = MakeCanvas(kWidth, kHeight, kBackground);
@@ -248,15 +257,16 @@ Canvas DrawFlightPicture(const Run& run, const FanAngles& fan, const Selection& 
   DrawTopTerrain(&canvas, run);
   DrawTopWorld(&canvas, run, shapes);
 
-  uint64_t counts[5] = {};
+  // Returns counted by kind, in the table's order; misses apart.
+  std::vector<uint64_t> counts(kObjectKinds.size(), 0);
+  uint64_t misses = 0;
   ForEachPoint(
       run, fan, selection,
       [&](const ExportPoint& p) {
         BlendPixel(&canvas, static_cast<int>(ToPixelX(p.x)), static_cast<int>(ToPixelY(p.y)), ReturnColour(p.category),
                    0.8);
-        ++counts[p.category == kMissCategory ? 0 : p.category == kTerrainBits ? 1 : p.category == kTrunkBits ? 2
-                                                                                  : p.category == kCanopyBits  ? 3
-                                                                                                                  : 4];
+        const ObjectKind* kind = FindObjectKind(p.category);
+        ++(kind != nullptr ? counts[static_cast<std::size_t>(kind - kObjectKinds.data())] : misses);
       },
       [](std::size_t) {});
   DrawPath(
@@ -275,7 +285,8 @@ Canvas DrawFlightPicture(const Run& run, const FanAngles& fan, const Selection& 
   } else {
     title += "no steps, ";
   }
-  const uint64_t shown = counts[0] + counts[1] + counts[2] + counts[3] + counts[4];
+  uint64_t shown = misses;
+  for (const uint64_t count : counts) shown += count;
   title += Thousands(shown) + " returns";
   if (selection.every > 1) title += " from every " + std::to_string(selection.every) + "th step";
   DrawText(&canvas, kMargin, 18, title, kInk, 3);
@@ -286,11 +297,8 @@ Canvas DrawFlightPicture(const Run& run, const FanAngles& fan, const Selection& 
   y += 30;
   DrawText(&canvas, kLegendX, y, "returns by class", kInk, kText);
   y += 24;
-  Swatch(&canvas, &y, kGroundReturn, "ground  " + Thousands(counts[1]));
-  Swatch(&canvas, &y, kCanopyReturn, "canopy  " + Thousands(counts[3]));
-  Swatch(&canvas, &y, kTrunkReturn, "trunk   " + Thousands(counts[2]));
-  Swatch(&canvas, &y, kRockReturn, "rock    " + Thousands(counts[4]));
-  if (selection.keep_misses) Swatch(&canvas, &y, kMissReturn, "miss    " + Thousands(counts[0]));
+  for (const LegendLine& line : ReturnLegend(counts, misses, selection.keep_misses))
+    Swatch(&canvas, &y, line.colour, line.text);
   y += 12;
   DrawText(&canvas, kLegendX, y, "world", kInk, kText);
   y += 24;
