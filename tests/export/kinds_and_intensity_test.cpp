@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <ode/ode.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -34,7 +35,7 @@ TEST(ObjectKindsExportTest, EveryKindOfATableIsClassedListedAndInTheLegend) {
     SCOPED_TRACE(std::to_string(kinds.size()) + " kinds");
     const std::string names = CategoryNames(kinds);
     std::vector<uint64_t> counts;
-    for (std::size_t k = 0; k < kinds.size(); ++k) counts.push_back(1000 + k);
+    for (std::size_t k = 0; k < kinds.size(); ++k) counts.push_back(10 + k);
     const std::vector<LegendLine> legend = ReturnLegend(counts, 7, true, kinds);
     ASSERT_EQ(legend.size(), kinds.size() + 1);
     for (std::size_t k = 0; k < kinds.size(); ++k) {
@@ -46,7 +47,7 @@ TEST(ObjectKindsExportTest, EveryKindOfATableIsClassedListedAndInTheLegend) {
       for (const LegendLine& line : legend) {
         if (line.text.rfind(kind.legend, 0) != 0) continue;
         ++lines;
-        EXPECT_NE(line.text.find(std::to_string(1000 + k)), std::string::npos) << line.text;
+        EXPECT_EQ(line.text.substr(line.text.size() - 2), std::to_string(10 + k)) << line.text;
         EXPECT_EQ(line.colour.r, kind.picture.r);
         EXPECT_EQ(line.colour.g, kind.picture.g);
         EXPECT_EQ(line.colour.b, kind.picture.b);
@@ -190,8 +191,22 @@ TEST(IntensityTest, FirstHitsAndNormalsAgreeWithOdeInTheGeneratedWorld) {
         if (contacts[c].depth < contacts[first].depth) first = c;
       double t = 0, normal[3];
       SCOPED_TRACE("ray " + std::to_string(n) + ", object " + std::to_string(object.id));
+      const HitSurfaces::Surface& surface = surfaces.by_id[static_cast<std::size_t>(object.id)];
+      if (surface.shape == HitSurfaces::Shape::kCapsule) {
+        // A helicopter never starts a ray inside an object: ODE then reports the way out.
+        double along = 0, across2 = 0, axis2 = 0;
+        for (int k = 0; k < 3; ++k) axis2 += (surface.b[k] - surface.a[k]) * (surface.b[k] - surface.a[k]);
+        for (int k = 0; k < 3; ++k) along += (origin[k] - surface.a[k]) * (surface.b[k] - surface.a[k]) / axis2;
+        along = std::clamp(along, 0.0, 1.0);
+        for (int k = 0; k < 3; ++k) {
+          const double off = origin[k] - (surface.a[k] + along * (surface.b[k] - surface.a[k]));
+          across2 += off * off;
+        }
+        if (across2 < surface.radius * surface.radius) continue;
+      }
       ASSERT_TRUE(FirstHit(surfaces, object.id, origin, d, 16, &t, normal));
-      EXPECT_NEAR(t, contacts[first].depth, 1e-6);
+      // ODE works out a ray's hits on a triangle mesh in single precision.
+      EXPECT_NEAR(t, contacts[first].depth, object.category == kTerrainBits ? 1e-5 * t : 1e-9);
       // ODE's normal points against the ray for a capsule; for the mesh it is the triangle's, turned
       // to either side. The model's points out of the object: up for the terrain.
       const double* n_ode = contacts[first].normal;
