@@ -52,7 +52,8 @@ void WritePointsPly(OutputFile* file, const Run& run, const FanAngles& fan, cons
       "property double range\n"
       "property uchar category\n"
       "property int object_id\n"
-      "property ushort intensity\n"
+      // "uint16" rather than "ushort": Open3D reads the one and skips the other.
+      "property uint16 intensity\n"
       "end_header\n";
   Append(file, header);
   const std::size_t steps = std::max<std::size_t>(SelectedStepCount(run, selection), 1);
