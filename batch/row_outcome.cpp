@@ -16,7 +16,7 @@ long long CountLines(const std::filesystem::path& file) {
 }
 
 // The fifth tab-separated field of each line of the scan log is the category of what was hit.
-void CountReturns(std::array<long long, kReturnCategories.size()>* returns, const std::filesystem::path& file) {
+void CountReturns(std::vector<long long>* returns, const std::filesystem::path& file, ObjectKinds kinds) {
   std::ifstream in(file, std::ios::binary);
   for (std::string line; std::getline(in, line);) {
     size_t start = 0;
@@ -27,15 +27,20 @@ void CountReturns(std::array<long long, kReturnCategories.size()>* returns, cons
     if (start == std::string::npos) continue;
     int category = -1;
     std::from_chars(line.data() + start, line.data() + line.size(), category);
-    const auto at = std::find(kReturnCategories.begin(), kReturnCategories.end(), category);
-    if (at != kReturnCategories.end()) ++(*returns)[static_cast<size_t>(at - kReturnCategories.begin())];
+    if (category == static_cast<int>(kNothingHit.category)) {
+      ++(*returns)[0];
+      continue;
+    }
+    const ObjectKind* kind = category > 0 ? FindObjectKind(static_cast<unsigned>(category), kinds) : nullptr;
+    if (kind != nullptr) ++(*returns)[1 + static_cast<size_t>(kind - kinds.data())];
   }
 }
 
 }  // namespace
 
-RowOutcome ReadRowOutcome(const std::filesystem::path& folder) {
+RowOutcome ReadRowOutcome(const std::filesystem::path& folder, ObjectKinds kinds) {
   RowOutcome outcome;
+  outcome.returns.assign(1 + kinds.size(), 0);
   std::ifstream statuses(folder / "exit-status.txt");
   if (!statuses) return outcome;
   std::string program;
@@ -46,7 +51,7 @@ RowOutcome ReadRowOutcome(const std::filesystem::path& folder) {
   }
   outcome.finished = outcome.zorvik_exit.has_value();
   outcome.steps = CountLines(folder / "data" / "movements.txt");
-  CountReturns(&outcome.returns, folder / "data" / "lasercasts.txt");
+  CountReturns(&outcome.returns, folder / "data" / "lasercasts.txt", kinds);
   std::error_code ec;
   outcome.has_picture = std::filesystem::is_regular_file(folder / "flight.png", ec);
   return outcome;

@@ -4,21 +4,25 @@
 
 namespace batch {
 
-std::string SummaryCsv(const Plan& plan, const std::vector<RowOutcome>& outcomes, const std::map<int, std::string>& runtimes) {
-  std::string csv =
-      "name,status,zorvik_exit,export_exit,steps,returns_nothing,returns_terrain,returns_trunk,returns_canopy,returns_rock,"
-      "wall_seconds\n";
+std::string SummaryCsv(const Plan& plan, const std::vector<RowOutcome>& outcomes, const std::map<int, std::string>& runtimes,
+                       ObjectKinds kinds) {
+  std::string csv = "name,status,zorvik_exit,export_exit,steps,returns_" + std::string(kNothingHit.name);
+  for (const ObjectKind& kind : kinds) csv += ",returns_" + std::string(kind.name);
+  csv += ",wall_seconds\n";
+  // A row that did not run: its status, then an empty cell for each column up to the wall time.
+  const std::string not_run = "not run" + std::string(3 + 1 + kinds.size() + 1, ',');
   for (size_t r = 0; r < plan.rows.size(); ++r) {
     const RowOutcome& outcome = outcomes[r];
     csv += CsvField(plan.rows[r].name) + ",";
     if (!outcome.finished) {
-      csv += "not run,,,,,,,,,";
+      csv += not_run;
     } else {
       csv += RowSucceeded(outcome) ? "ok," : "failed,";
       csv += std::to_string(*outcome.zorvik_exit) + ",";
       csv += (outcome.export_exit ? std::to_string(*outcome.export_exit) : "") + ",";
       csv += std::to_string(outcome.steps);
-      for (const long long count : outcome.returns) csv += "," + std::to_string(count);
+      for (std::size_t k = 0; k <= kinds.size(); ++k)
+        csv += "," + std::to_string(k < outcome.returns.size() ? outcome.returns[k] : 0);
       csv += ",";
     }
     const auto runtime = runtimes.find(static_cast<int>(r) + 1);

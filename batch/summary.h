@@ -14,6 +14,8 @@ namespace batch {
 // `outcomes` has one entry per row of `plan`; `runtimes` are the job log's, by row (from 1).
 // status is "ok", "failed" or "not run"; a row that did not run leaves its counts empty, and a
 // row without a job log line (run by hand or by another scheduler) its wall time.
-std::string SummaryCsv(const Plan& plan, const std::vector<RowOutcome>& outcomes, const std::map<int, std::string>& runtimes);
+// One count column per kind of object: "returns_" and the kind's name, after "returns_nothing".
+std::string SummaryCsv(const Plan& plan, const std::vector<RowOutcome>& outcomes, const std::map<int, std::string>& runtimes,
+                       ObjectKinds kinds = kObjectKinds);
 
 }  // namespace batch

@@ -18,13 +18,7 @@ constexpr int32_t kTerrainId = 1;
 
 // --- What the exporter writes -------------------------------------------------------------------
 
-// LAS classes: the standard ones where one fits (2 ground, 5 high vegetation), user-definable
-// classes (64 and up) for what the standard has no class for.
-constexpr uint8_t kLasGround = 2;
-constexpr uint8_t kLasHighVegetation = 5;
-constexpr uint8_t kLasTrunk = 64;
-constexpr uint8_t kLasRock = 65;
-constexpr uint8_t kLasMiss = 66;  // only with --keep-misses: the end of a ray that hit nothing
+// Each kind's LAS class, name, colour and reflectance are in its row of world/object_kinds.h.
 // A thousandth of a world unit: finer than any use of a cloud needs, and coarse enough that every
 // flight's coordinates fit the format's 32-bit stored numbers many times over.
 constexpr double kLasScale = 0.001;

@@ -20,8 +20,13 @@ constexpr uint8_t kPointFormat = 6;
 // Global encoding: bit 4, the coordinate system is given as WKT (required for formats 6 to 10).
 // Bit 0 stays clear: the GPS time is not a real time but the step counter.
 constexpr uint16_t kGlobalEncoding = 1 << 4;
-// The scan angle field counts in steps of 0.006 degrees.
+// The scan angle field counts in steps of 0.006 degrees, from -30000 to 30000: 180 degrees either
+// way from straight down is straight up.
 constexpr double kScanAngleUnit = 0.006;
+constexpr int kScanAngleLimit = 30000;
+// A ray counts as left of the direction of flight when its direction's sideways part exceeds this:
+// the logged azimuths of the rays straight ahead and behind (0, 3.141593) give at most 3.5e-7.
+constexpr double kSidewaysTolerance = 1e-6;
 
 // A local frame, not a place on Earth. Tools need a unit; the world's one unit is written as one
 // metre.
@@ -72,14 +77,12 @@ double Dequantise(int32_t stored, double offset) { return offset + stored * kLas
 
 }  // namespace
 
-uint8_t LasClass(uint8_t category) {
-  switch (category) {
-    case kTerrainBits: return kLasGround;
-    case kCanopyBits: return kLasHighVegetation;
-    case kTrunkBits: return kLasTrunk;
-    case kRockBits: return kLasRock;
-    default: return kLasMiss;
-  }
+uint8_t LasClass(uint8_t category, ObjectKinds kinds) { return ObjectKindOf(category, kinds).las_class; }
+
+int16_t LasScanAngle(double elevation, double left) {
+  const double from_nadir = (elevation + kPi / 2) * (180.0 / kPi);
+  const long units = std::lround((left > kSidewaysTolerance ? -from_nadir : from_nadir) / kScanAngleUnit);
+  return static_cast<int16_t>(std::clamp<long>(units, -kScanAngleLimit, kScanAngleLimit));
 }
 
 void WriteLas(OutputFile* file, const Run& run, const FanAngles& fan, const Selection& selection,
@@ -154,12 +157,10 @@ void WriteLas(OutputFile* file, const Run& run, const FanAngles& fan, const Sele
         r.Put<int32_t>(0, Quantise(p.x, offset[0]));
         r.Put<int32_t>(4, Quantise(p.y, offset[1]));
         r.Put<int32_t>(8, Quantise(p.z, offset[2]));
-        // Intensity (12) stays 0: the scanner measures none.
+        r.Put<uint16_t>(12, p.intensity);
         r.Put<uint8_t>(14, 0x11);  // return 1 of 1
         r.Put<uint8_t>(16, LasClass(p.category));
-        // Angle from nadir: 0 straight down, 90 degrees at the horizon.
-        const double degrees = (p.elevation + kPi / 2) * (180.0 / kPi);
-        r.Put<int16_t>(18, static_cast<int16_t>(std::lround(degrees / kScanAngleUnit)));
+        r.Put<int16_t>(18, LasScanAngle(p.elevation, p.left));
         r.Put<double>(22, static_cast<double>(p.time));
         r.Put<int32_t>(30, p.object_id);
         Append(file, record, sizeof record);

@@ -9,9 +9,17 @@
 #include "export/points.h"
 #include "export/progress.h"
 #include "export/run.h"
+#include "world/object_kinds.h"
 
-// The LAS class of a logged category: 2 ground, 5 high vegetation, 64 trunk, 65 rock, 66 a miss.
-uint8_t LasClass(uint8_t category);
+// The LAS class of a logged category, from its kind's row (kNothingHit's, 66, for a miss).
+uint8_t LasClass(uint8_t category, ObjectKinds kinds = kObjectKinds);
+
+// The scan angle field of a ray of `elevation` (radians above the horizontal, as logged) whose
+// direction has the sideways part `left` (towards the helicopter's left): the angle from straight
+// down in 0.006-degree steps, negative left of the direction of flight and positive right of it, as
+// the LAS 1.4 text has it (counter-clockwise seen from behind is positive); rays in the vertical
+// plane of the heading count as right. Clamped to the format's 30000, straight up.
+int16_t LasScanAngle(double elevation, double left);
 
 void WriteLas(OutputFile* file, const Run& run, const FanAngles& fan, const Selection& selection,
               Progress* progress);

@@ -9,12 +9,15 @@
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "export/canvas.h"
 #include "export/fan_angles.h"
 #include "export/input_error.h"
+#include "export/intensity.h"
 #include "export/las_writer.h"
 #include "export/options.h"
 #include "export/output_file.h"
@@ -39,7 +42,7 @@ void Report(const fs::path& path, const std::string& what) {
 void Export(const Options& options, std::vector<OutputFile>* outputs, bool* made_out_dir) {
   Progress progress = StartProgress();
   const FanAngles fan = MakeFanAngles();
-  const Run run = ReadRun(options.run_dir, fan, &progress);
+  Run run = ReadRun(options.run_dir, fan, &progress);
   for (const std::string& warning : run.warnings) std::fprintf(stderr, "zorvik-export: warning: %s\n", warning.c_str());
   const Selection& selection = options.selection;
   const StepRange steps = SelectedSteps(run, selection);
@@ -47,17 +50,27 @@ void Export(const Options& options, std::vector<OutputFile>* outputs, bool* made
     std::fprintf(stderr, "zorvik-export: warning: no logged step lies in the chosen range (the run has %zu)\n",
                  run.poses.size());
 
-  // Canopy sizes come only from the rebuilt world; the picture can do without them.
-  std::optional<std::vector<TreeShape>> shapes;
-  if (options.outputs.world) {
-    shapes = RebuildTreeShapes(run);
+  // Canopy sizes and the surfaces the rays met come only from the rebuilt world: the point clouds
+  // (for their intensities) and world.ply need it, the picture can do without it.
+  std::string needed_by;
+  for (const auto& [wanted, name] : {std::pair{options.outputs.las, "points.las"}, std::pair{options.outputs.ply, "points.ply"},
+                                     std::pair{options.outputs.world, "world.ply"}})
+    if (wanted) needed_by += (needed_by.empty() ? "" : ", ") + std::string(name);
+  std::unique_ptr<RebuiltWorld> rebuilt;
+  if (!needed_by.empty()) {
+    rebuilt = RebuildWorld(run, needed_by);
   } else if (options.outputs.picture) {
     try {
-      shapes = RebuildTreeShapes(run);
+      rebuilt = RebuildWorld(run, "flight.png");
     } catch (const ExportError&) {
-      shapes.reset();
+      rebuilt.reset();
     }
   }
+  std::optional<std::vector<TreeShape>> shapes;
+  if (rebuilt) shapes = TreeShapes(*rebuilt->world);
+  if (options.outputs.las || options.outputs.ply)
+    run.intensity = ComputeIntensities(run, fan, selection, MakeHitSurfaces(*rebuilt->world));
+  rebuilt.reset();
 
   std::error_code error;
   if (!fs::is_directory(options.out_dir, error)) {

@@ -8,6 +8,7 @@
 
 #include "export/export_constants.h"
 #include "export/picture_frame.h"
+#include "world/object_kinds.h"
 #include "world/terrain.h"
 
 namespace {
@@ -41,11 +42,6 @@ constexpr double kSideCorridor = 6.0;
 constexpr Colour kBackground{24, 26, 30};
 constexpr Colour kInk{235, 235, 235};
 constexpr Colour kDimInk{160, 165, 170};
-constexpr Colour kGroundReturn{255, 165, 30};
-constexpr Colour kCanopyReturn{80, 235, 80};
-constexpr Colour kTrunkReturn{235, 45, 45};
-constexpr Colour kRockReturn{80, 150, 255};
-constexpr Colour kMissReturn{200, 200, 200};
 constexpr Colour kSidePanel{40, 44, 52};
 constexpr Colour kSideGround{92, 88, 74};
 constexpr Colour kTree{20, 85, 35};
@@ -57,20 +53,10 @@ constexpr Colour kEnd{255, 40, 200};
 // The typical canopy radius, for a picture drawn without the rebuilt world.
 constexpr double kTypicalCanopyRadius = 0.9;
 
-// The classes of returns, in the order the legend counts them, and their colours.
-enum ReturnClass { kMissClass, kGroundClass, kTrunkClass, kCanopyClass, kRockClass, kReturnClasses };
-constexpr Colour kReturnColours[kReturnClasses] = {kMissReturn, kGroundReturn, kTrunkReturn, kCanopyReturn,
-                                                   kRockReturn};
+Colour PictureColourOf(const ObjectKind& kind) { return {kind.picture.r, kind.picture.g, kind.picture.b}; }
 
-inline ReturnClass ClassOf(uint8_t category) {
-  switch (category) {
-    case kTerrainBits: return kGroundClass;
-    case kCanopyBits: return kCanopyClass;
-    case kTrunkBits: return kTrunkClass;
-    case kRockBits: return kRockClass;
-    default: return kMissClass;
-  }
-}
+// The colour of a return by its kind's row (a miss's for a category that is no kind's).
+Colour ReturnColour(uint8_t category) { return PictureColourOf(ObjectKindOf(category)); }
 
 // The grid's coordinates, looked up instead of recomputed for each of the terrain's pixels.
 const std::array<double, kGridSize>& GridCoordinates() {
@@ -447,6 +433,24 @@ TopFrame FitTopView(const Run& run, const FanAngles& fan, const Selection& selec
 
 double TerrainHeight(const Run& run, double x, double y) { return HeightInCell(run, CellOf(x), CellOf(y), x, y); }
 
+std::vector<LegendLine> ReturnLegend(const std::vector<uint64_t>& counts, uint64_t misses, bool show_misses,
+                                     ObjectKinds kinds) {
+  // Each label padded to a column of 8 characters, so the counts line up.
+  auto line = [](const ObjectKind& kind, uint64_t count) {
+    std::string label = kind.legend;
+    label.resize(std::max<std::size_t>(label.size() + 1, 8), ' ');
+    return LegendLine{PictureColourOf(kind), label + Thousands(count)};
+  };
+  std::vector<std::size_t> order(kinds.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return kinds[a].las_class < kinds[b].las_class; });
+  std::vector<LegendLine> lines;
+  for (const std::size_t k : order) lines.push_back(line(kinds[k], k < counts.size() ? counts[k] : 0));
+  if (show_misses) lines.push_back(line(kNothingHit, misses));
+  return lines;
+}
+
 Canvas DrawFlightPicture(const Run& run, const FanAngles& fan, const Selection& selection,
                          const std::vector<TreeShape>* shapes) {
   Canvas canvas = MakeCanvas(kWidth, kHeight, kBackground);
@@ -456,15 +460,18 @@ Canvas DrawFlightPicture(const Run& run, const FanAngles& fan, const Selection& 
   DrawTopWorld(&canvas, run, shapes, frame);
   const SideView side = BeginSideView(&canvas, run, steps.first, steps.end);
 
-  // Each return once: into the top view, into the side view, and counted.
-  uint64_t counts[kReturnClasses] = {};
+  // Each return once: into the top view, into the side view, and counted by kind in the
+  // table's order (misses apart).
+  std::vector<uint64_t> counts(kObjectKinds.size(), 0);
+  uint64_t misses = 0;
   ForEachPoint(
       run, fan, selection,
       [&](const ExportPoint& p) {
-        const ReturnClass c = ClassOf(p.category);
-        BlendPoint(&canvas, frame.X(p.x), frame.Y(p.y), kReturnColours[c], 0.8);
-        if (!side.empty) DrawSidePoint(&canvas, run, side, p, kReturnColours[c]);
-        ++counts[c];
+        const Colour colour = ReturnColour(p.category);
+        BlendPoint(&canvas, frame.X(p.x), frame.Y(p.y), colour, 0.8);
+        if (!side.empty) DrawSidePoint(&canvas, run, side, p, colour);
+        const ObjectKind* kind = FindObjectKind(p.category);
+        ++(kind != nullptr ? counts[static_cast<std::size_t>(kind - kObjectKinds.data())] : misses);
       },
       [](std::size_t) {});
   DrawPath(
@@ -482,7 +489,7 @@ Canvas DrawFlightPicture(const Run& run, const FanAngles& fan, const Selection& 
   } else {
     title += "no steps, ";
   }
-  uint64_t shown = 0;
+  uint64_t shown = misses;
   for (const uint64_t count : counts) shown += count;
   title += Thousands(shown) + " returns";
   if (selection.every > 1) title += " from every " + std::to_string(selection.every) + "th step";
@@ -494,11 +501,8 @@ Canvas DrawFlightPicture(const Run& run, const FanAngles& fan, const Selection& 
   y += 30;
   DrawText(&canvas, kLegendX, y, "returns by class", kInk, kText);
   y += 24;
-  Swatch(&canvas, &y, kGroundReturn, "ground  " + Thousands(counts[kGroundClass]));
-  Swatch(&canvas, &y, kCanopyReturn, "canopy  " + Thousands(counts[kCanopyClass]));
-  Swatch(&canvas, &y, kTrunkReturn, "trunk   " + Thousands(counts[kTrunkClass]));
-  Swatch(&canvas, &y, kRockReturn, "rock    " + Thousands(counts[kRockClass]));
-  if (selection.keep_misses) Swatch(&canvas, &y, kMissReturn, "miss    " + Thousands(counts[kMissClass]));
+  for (const LegendLine& line : ReturnLegend(counts, misses, selection.keep_misses))
+    Swatch(&canvas, &y, line.colour, line.text);
   y += 12;
   DrawText(&canvas, kLegendX, y, "world", kInk, kText);
   y += 24;

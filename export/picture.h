@@ -2,6 +2,8 @@
 // class and the flight path with its start and end; below it a side view along the path; a legend.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "export/canvas.h"
@@ -9,6 +11,7 @@
 #include "export/points.h"
 #include "export/run.h"
 #include "export/world_mesh.h"
+#include "world/object_kinds.h"
 
 // `shapes` gives the canopies their true size when the world was rebuilt; null draws every canopy
 // with a typical radius.
@@ -17,3 +20,14 @@ Canvas DrawFlightPicture(const Run& run, const FanAngles& fan, const Selection& 
 
 // Height of the terrain's triangle mesh at (x, y), for x and y in [-50, 50].
 double TerrainHeight(const Run& run, double x, double y);
+
+// A line of the legend's "returns by class": a swatch of the colour, then the text.
+struct LegendLine {
+  Colour colour;
+  std::string text;
+};
+
+// The legend's lines for the returns: one per kind in the order of their LAS classes, its legend
+// name and its count (counts[k] for kinds[k]), then one for the misses when they are shown.
+std::vector<LegendLine> ReturnLegend(const std::vector<uint64_t>& counts, uint64_t misses, bool show_misses,
+                                     ObjectKinds kinds = kObjectKinds);

@@ -20,6 +20,12 @@ char* Put(char* at, T value) {
 
 }  // namespace
 
+std::string CategoryNames(ObjectKinds kinds) {
+  std::string names;
+  for (const ObjectKind& kind : kinds) names += (names.empty() ? "" : ", ") + std::to_string(kind.category) + " " + kind.name;
+  return names;
+}
+
 void WritePointsPly(OutputFile* file, const Run& run, const FanAngles& fan, const Selection& selection,
                     Progress* progress) {
   std::size_t count = 0;
@@ -32,8 +38,10 @@ void WritePointsPly(OutputFile* file, const Run& run, const FanAngles& fan, cons
   header +=
       "comment time: the logged step counter (there is no clock); azimuth_index 0-71 and elevation_index 0-35 "
       "name the ray (5 degrees apart, from the heading and from straight down)\n"
-      "comment range: distance from the helicopter's centre; category: 4 terrain, 8 trunk, 16 canopy, 32 rock, "
-      "0 nothing hit; object_id: the logs' geom identifier, 0 for nothing\n"
+      "comment range: distance from the helicopter's centre; category: " + CategoryNames() +
+      ", 0 nothing hit; object_id: the logs' geom identifier, 0 for nothing\n"
+      "comment intensity: round(65535 x the kind's reflectance x the cosine between the ray and the surface's "
+      "normal at the true hit), 0 for nothing\n"
       "element vertex " + std::to_string(count) + "\n"
       "property double x\n"
       "property double y\n"
@@ -44,13 +52,15 @@ void WritePointsPly(OutputFile* file, const Run& run, const FanAngles& fan, cons
       "property double range\n"
       "property uchar category\n"
       "property int object_id\n"
+      // "uint16" rather than "ushort": Open3D reads the one and skips the other.
+      "property uint16 intensity\n"
       "end_header\n";
   Append(file, header);
   const std::size_t steps = std::max<std::size_t>(SelectedStepCount(run, selection), 1);
   ForEachPoint(
       run, fan, selection,
       [&](const ExportPoint& p) {
-        char record[3 * 8 + 4 + 1 + 1 + 8 + 1 + 4];
+        char record[3 * 8 + 4 + 1 + 1 + 8 + 1 + 4 + 2];
         char* at = record;
         at = Put(at, p.x);
         at = Put(at, p.y);
@@ -61,6 +71,7 @@ void WritePointsPly(OutputFile* file, const Run& run, const FanAngles& fan, cons
         at = Put(at, p.range);
         at = Put(at, p.category);
         at = Put(at, p.object_id);
+        at = Put(at, p.intensity);
         Append(file, record, sizeof record);
       },
       [&](std::size_t done) {
@@ -78,7 +89,7 @@ void WriteWorldPly(OutputFile* file, const WorldMesh& mesh) {
   header +=
       "comment capsules tessellated with every vertex on the true surface; no point of the mesh lies farther "
       "than 1% of its capsule's radius from it; the terrain is exact\n"
-      "comment category: 4 terrain, 8 trunk, 16 canopy, 32 rock; object_id: the logs' geom identifier\n"
+      "comment category: " + CategoryNames() + "; object_id: the logs' geom identifier\n"
       "element vertex " + std::to_string(mesh.vertices.size()) + "\n"
       "property double x\n"
       "property double y\n"

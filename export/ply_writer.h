@@ -1,6 +1,8 @@
-// Binary little-endian PLY: points.ply (one vertex per point with its ray, range, category and
-// identifier) and world.ply (the ground-truth mesh with a category and identifier per face).
+// Binary little-endian PLY: points.ply (one vertex per point with its ray, range, category,
+// identifier and intensity) and world.ply (the ground-truth mesh with a category and identifier per face).
 #pragma once
+
+#include <string>
 
 #include "export/fan_angles.h"
 #include "export/output_file.h"
@@ -8,6 +10,10 @@
 #include "export/progress.h"
 #include "export/run.h"
 #include "export/world_mesh.h"
+#include "world/object_kinds.h"
+
+// The categories as the files' comments list them: "4 terrain, 8 trunk, 16 canopy, 32 rock".
+std::string CategoryNames(ObjectKinds kinds = kObjectKinds);
 
 void WritePointsPly(OutputFile* file, const Run& run, const FanAngles& fan, const Selection& selection,
                     Progress* progress);

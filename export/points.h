@@ -26,6 +26,8 @@ struct ExportPoint {
   int32_t object_id;
   double range;
   double elevation;  // radians, as logged
+  double left;       // the ray's direction towards the helicopter's left: +y of its frame, from -1 to 1
+  uint16_t intensity;  // from the model of intensity.h, 0 when the run has none computed
 };
 
 // The steps [first, end) of the run inside the selection's time range.
@@ -68,6 +70,8 @@ void ForEachPoint(const Run& run, const FanAngles& fan, const Selection& selecti
       p.object_id = r.object_id;
       p.range = r.range;
       p.elevation = fan.elevation[k];
+      p.left = fan.dy[k];
+      p.intensity = run.intensity.empty() ? 0 : run.intensity[s * kRaysPerStep + static_cast<std::size_t>(k)];
       visit(p);
     }
     step_done(++visited);

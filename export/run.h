@@ -61,4 +61,7 @@ struct Run {
   std::vector<Pose> poses;            // poses[k].time == k
   ScanReturns returns;                // kRaysPerStep per pose, azimuth index outer
   std::vector<std::string> warnings;  // what was left out of a run cut short
+  // Not read but worked out from the rebuilt world (intensity.h): one per return, indexed as
+  // `returns`; empty when not worked out.
+  std::vector<uint16_t> intensity;
 };

@@ -12,6 +12,7 @@
 #include "export/input_error.h"
 #include "export/run_info.h"
 #include "export/text_fields.h"
+#include "world/object_kinds.h"
 #include "world/terrain.h"
 
 namespace {
@@ -41,6 +42,14 @@ const char* const kTreeFields[] = {"x", "y", "z", "trunk diameter", "trunk ident
 const char* const kRockFields[] = {"x", "y", "z", "diameter", "length", "theta", "phi", "rock identifier"};
 const char* const kMovementFields[] = {"time", "forward", "left", "up", "heading change", "x", "y", "z", "heading"};
 const char* const kScanFields[] = {"time", "azimuth", "elevation", "range", "category", "identifier"};
+
+// The logged categories, "0, 4, 8, 16 or 32": nothing, then each kind's.
+std::string CategoryList() {
+  std::string list = std::to_string(kMissCategory);
+  for (std::size_t k = 0; k < kObjectKinds.size(); ++k)
+    list += (k + 1 == kObjectKinds.size() ? " or " : ", ") + std::to_string(kObjectKinds[k].category);
+  return list;
+}
 
 // What each identifier stands for, by the category bits a ray that hits it logs (0: nothing).
 struct IdentifierKinds {
@@ -77,7 +86,7 @@ void ReadWorld(const std::filesystem::path& run_dir, Run* run, IdentifierKinds* 
                   run->terrain.push_back(v);
                 });
   kinds->kind.assign(kTerrainId + 1, 0);
-  kinds->kind[kTerrainId] = kTerrainBits;
+  kinds->kind[kTerrainId] = static_cast<uint8_t>(kTerrainBits);
   ReadWorldFile(run_dir, "trees.txt", static_cast<std::size_t>(run->info.trees),
                 std::to_string(run->info.trees) + " trees, " + counts,
                 [&](const TextFile& file, long number, std::string_view line) {
@@ -247,19 +256,15 @@ void ReadScanStretch(const TextFile& file, const FanAngles& fan, const Identifie
     s.object_id = ReadInt(&r);
     EndFields(r);
     const unsigned category = static_cast<unsigned>(logged_category);
-    if (logged_category != kMissCategory && category != kTerrainBits && category != kTrunkBits &&
-        category != kCanopyBits && category != kRockBits)
-      FailField(r, 5, std::to_string(logged_category) + " is not a category (0, 4, 8, 16 or 32)");
+    const ObjectKind* kind = FindObjectKind(category);
+    if (logged_category != kMissCategory && kind == nullptr)
+      FailField(r, 5, std::to_string(logged_category) + " is not a category (" + CategoryList() + ")");
     s.category = static_cast<uint8_t>(category);
     if (logged_category == kMissCategory) {
       if (s.object_id != 0) FailField(r, 6, "a ray that hit nothing has identifier 0");
     } else if (s.object_id < 0 || static_cast<std::size_t>(s.object_id) >= kinds_size ||
                kinds.kind[s.object_id] != category) {
-      const char* what = category == kTerrainBits  ? "the terrain's identifier (1)"
-                         : category == kTrunkBits  ? "a trunk's identifier in trees.txt"
-                         : category == kCanopyBits ? "a canopy's identifier (a trunk's in trees.txt + 1)"
-                                                       : "a rock's identifier in rocks.txt";
-      FailField(r, 6, std::to_string(s.object_id) + " is not " + what + ", as category " +
+      FailField(r, 6, std::to_string(s.object_id) + " is not " + kind->identifier + ", as category " +
                           std::to_string(logged_category) + " needs");
     }
     keep(s);

@@ -4,6 +4,18 @@
 
 #include "export/export_constants.h"
 
+std::vector<RunObject> RunObjects(const Run& run, const std::vector<TreeShape>& shapes) {
+  std::vector<RunObject> objects;
+  objects.reserve(run.trees.size() * 2 + run.rocks.size());
+  for (std::size_t t = 0; t < run.trees.size(); ++t) {
+    objects.push_back({static_cast<uint8_t>(kTrunkBits), run.trees[t].id, TrunkCapsule(run.trees[t], shapes[t])});
+    // A tree's canopy is the geom made right after its trunk.
+    objects.push_back({static_cast<uint8_t>(kCanopyBits), run.trees[t].id + 1, CanopyCapsule(run.trees[t], shapes[t])});
+  }
+  for (const RockLine& rock : run.rocks) objects.push_back({static_cast<uint8_t>(kRockBits), rock.id, RockCapsule(rock)});
+  return objects;
+}
+
 Capsule TrunkCapsule(const TreeLine& tree, const TreeShape& shape) {
   return Capsule{{tree.x, tree.y, tree.z + shape.trunk_height / 2 - 1},
                  {0, 0, 1},
@@ -74,7 +86,7 @@ void AddCapsule(WorldMesh* mesh, const Capsule& capsule, uint8_t category, int32
 
 WorldMesh MakeWorldMesh(const Run& run, const std::vector<TreeShape>& shapes) {
   WorldMesh mesh;
-  const std::size_t capsules = run.trees.size() * 2 + run.rocks.size();
+  const std::size_t capsules = run.trees.size() * 2 + run.rocks.size();  // RunObjects' count
   mesh.vertices.reserve(run.terrain.size() + capsules * (2 + 2 * kCapsuleCapRings * kCapsuleSegments));
   mesh.faces.reserve(2 * (kGridSize - 1) * (kGridSize - 1) + capsules * 4 * kCapsuleCapRings * kCapsuleSegments);
   for (const TerrainVertex& t : run.terrain) mesh.vertices.push_back({t.x, t.y, t.z});
@@ -92,11 +104,6 @@ WorldMesh MakeWorldMesh(const Run& run, const std::vector<TreeShape>& shapes) {
       }
     }
   }
-  for (std::size_t t = 0; t < run.trees.size(); ++t) {
-    AddCapsule(&mesh, TrunkCapsule(run.trees[t], shapes[t]), static_cast<uint8_t>(kTrunkBits), run.trees[t].id);
-    AddCapsule(&mesh, CanopyCapsule(run.trees[t], shapes[t]), static_cast<uint8_t>(kCanopyBits),
-               run.trees[t].id + 1);
-  }
-  for (const RockLine& rock : run.rocks) AddCapsule(&mesh, RockCapsule(rock), static_cast<uint8_t>(kRockBits), rock.id);
+  for (const RunObject& object : RunObjects(run, shapes)) AddCapsule(&mesh, object.capsule, object.category, object.id);
   return mesh;
 }

@@ -38,6 +38,17 @@ struct Capsule {
   double length;  // of the straight part between the two hemispherical caps
 };
 
+// A world object of the run as its files (and the rebuilt world's tree shapes) give it.
+struct RunObject {
+  uint8_t category;  // its kind's bit
+  int32_t id;        // its geom identifier
+  Capsule capsule;
+};
+
+// The run's objects but the terrain in identifier order, each tree's trunk and canopy, then each
+// rock. `shapes` has one entry per tree.
+std::vector<RunObject> RunObjects(const Run& run, const std::vector<TreeShape>& shapes);
+
 Capsule TrunkCapsule(const TreeLine& tree, const TreeShape& shape);
 Capsule CanopyCapsule(const TreeLine& tree, const TreeShape& shape);
 Capsule RockCapsule(const RockLine& rock);
@@ -46,6 +57,6 @@ Capsule RockCapsule(const RockLine& rock);
 // vertex on the true surface.
 void AddCapsule(WorldMesh* mesh, const Capsule& capsule, uint8_t category, int32_t object_id);
 
-// The whole world: terrain first (its 1089 vertices in the terrain file's order), then each tree's
-// trunk and canopy, then each rock. `shapes` has one entry per tree.
+// The whole world: terrain first (its 1089 vertices in the terrain file's order), then the
+// RunObjects. `shapes` has one entry per tree.
 WorldMesh MakeWorldMesh(const Run& run, const std::vector<TreeShape>& shapes);

@@ -12,53 +12,51 @@
 #include "world/geom_ids.h"
 #include "world/world.h"
 
-namespace {
+RebuiltWorld::RebuiltWorld() : world(std::make_unique<World>()) {
+  dInitODE2(0);
+  space = dSimpleSpaceCreate(nullptr);
+}
 
-// A world built headless in a space of its own, released with the object.
-struct RebuiltWorld {
-  RebuiltWorld() : world(std::make_unique<World>()) {
-    dInitODE2(0);
-    space = dSimpleSpaceCreate(nullptr);
-  }
-  ~RebuiltWorld() {
-    DestroyWorld(world.get());
-    dSpaceDestroy(space);
-    dCloseODE();
-  }
-  RebuiltWorld(const RebuiltWorld&) = delete;
-  RebuiltWorld& operator=(const RebuiltWorld&) = delete;
-  dSpaceID space;
-  std::unique_ptr<World> world;  // large, and must not move once built
-};
+RebuiltWorld::~RebuiltWorld() {
+  DestroyWorld(world.get());
+  dSpaceDestroy(space);
+  dCloseODE();
+}
+
+namespace {
 
 // The files print six decimals: a value agrees when it rounds to the printed one.
 bool Agrees(double rebuilt, double printed) { return std::fabs(rebuilt - printed) <= 5.000001e-7; }
 
-void Check(const std::string& file, std::size_t line, const std::string& field, double rebuilt, double printed,
-           const RunInfo& info) {
+void CheckField(const std::string& needed_by, const std::string& file, std::size_t line, const std::string& field,
+                double rebuilt, double printed, const RunInfo& info) {
   if (Agrees(rebuilt, printed)) return;
   const std::string seed = info.seed ? "seed " + std::to_string(*info.seed) : "no seed";
-  throw ExportError("world.ply: the world rebuilt from " + seed + " disagrees with " + file + " line " +
+  throw ExportError(needed_by + ": the world rebuilt from " + seed + " disagrees with " + file + " line " +
                     std::to_string(line) + ", " + field + ": " + std::to_string(rebuilt) + " rebuilt, " +
                     std::to_string(printed) + " in the file; the run's world files do not come from zorvik's " +
-                    "generator with this run's settings (world.ply needs the canopy sizes that only it knows)");
+                    "generator with this run's settings (world.ply needs the canopy sizes that only it knows, " +
+                    "the point clouds' intensities the surfaces the rays met)");
 }
 
 }  // namespace
 
-std::vector<TreeShape> RebuildTreeShapes(const Run& run) {
+std::unique_ptr<RebuiltWorld> RebuildWorld(const Run& run, const std::string& needed_by) {
   // The same draws of rand as the run's zorvik made: after srand(seed), or none at all when it
   // never seeded (this process has drawn nothing yet).
   if (run.info.seed) std::srand(*run.info.seed);
-  RebuiltWorld rebuilt;
-  const World& w = *rebuilt.world;
-  GenerateWorld(rebuilt.world.get(), rebuilt.space, static_cast<int>(run.trees.size()),
+  auto rebuilt = std::make_unique<RebuiltWorld>();
+  const World& w = *rebuilt->world;
+  GenerateWorld(rebuilt->world.get(), rebuilt->space, static_cast<int>(run.trees.size()),
                 static_cast<int>(run.rocks.size()));
+  auto Check = [&](const std::string& file, std::size_t line, const std::string& field, double value,
+                   double printed, const RunInfo& info) {
+    CheckField(needed_by, file, line, field, value, printed, info);
+  };
   for (int i = 0; i < kGridSize; ++i)
     for (int j = 0; j < kGridSize; ++j)
       Check("terrain.txt", static_cast<std::size_t>(kGridSize * i + j + 1), "height", w.terrain_grid[i][j][2],
             run.terrain[static_cast<std::size_t>(kGridSize * i + j)].z, run.info);
-  std::vector<TreeShape> shapes;
   for (std::size_t t = 0; t < run.trees.size(); ++t) {
     const Tree& tree = w.trees[t];
     const TreeLine& line = run.trees[t];
@@ -68,7 +66,6 @@ std::vector<TreeShape> RebuildTreeShapes(const Run& run) {
     Check("trees.txt", t + 1, "trunk diameter", tree.trunk_width, line.trunk_width, run.info);
     Check("trees.txt", t + 1, "trunk identifier", GeomId(w, tree.trunk), line.id, run.info);
     Check("trees.txt", t + 1, "trunk identifier + 1 (the canopy's)", GeomId(w, tree.canopy), line.id + 1, run.info);
-    shapes.push_back({tree.trunk_height, tree.canopy_width, tree.canopy_height});
   }
   for (std::size_t r = 0; r < run.rocks.size(); ++r) {
     const Rock& rock = w.rocks[r];
@@ -82,5 +79,13 @@ std::vector<TreeShape> RebuildTreeShapes(const Run& run) {
     Check("rocks.txt", r + 1, "phi", rock.phi, line.phi, run.info);
     Check("rocks.txt", r + 1, "rock identifier", GeomId(w, rock.geom), line.id, run.info);
   }
+  return rebuilt;
+}
+
+std::vector<TreeShape> TreeShapes(const World& world) {
+  std::vector<TreeShape> shapes;
+  for (const Tree& tree : world.trees) shapes.push_back({tree.trunk_height, tree.canopy_width, tree.canopy_height});
   return shapes;
 }
+
+std::vector<TreeShape> RebuildTreeShapes(const Run& run) { return TreeShapes(*RebuildWorld(run, "world.ply")->world); }

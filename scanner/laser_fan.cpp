@@ -4,6 +4,7 @@
 
 #include "geometry/matrices.h"
 #include "geometry/vectors.h"
+#include "world/object_kinds.h"
 #include "world/world_constants.h"
 
 // A ray's record is in use exactly while the ray exists, so the fan's fixed records spare 2592

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "world/world_constants.h"
+#include "world/object_kinds.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ bool BoxesOverlap(const dReal* a, const dReal* b) {
 void BuildCollisionIndex(CollisionIndex* index_record, dSpaceID space) {
   *index_record = CollisionIndex{};
   CollisionIndex& index = *index_record;
-  const unsigned world_bits = kTerrainBits | kTrunkBits | kCanopyBits | kRockBits;
+  const unsigned world_bits = AllObjectKindBits();
   const int count = dSpaceGetNumGeoms(space);
   for (int k = 0; k < count; ++k) {
     dGeomID geom = dSpaceGetGeom(space, k);

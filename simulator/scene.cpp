@@ -10,20 +10,13 @@
 #include "simulator/helicopter.h"
 #include "simulator/sim_state.h"
 #include "simulator/simulator_constants.h"
+#include "world/object_kinds.h"
 #include "world/world.h"
 
 namespace {
 
-struct Colour {
-  float r, g, b;
-};
-
-// A green above 1 is passed on as it is: unhit canopies show brighter than hit ones.
-constexpr Colour kTrunkColour = {1.0f, 0.5f, 0.2f};
-constexpr Colour kCanopyColour = {0.0f, 2.0f, 0.0f};
-constexpr Colour kHitCanopyColour = {0.0f, 0.75f, 0.0f};
-constexpr Colour kRockColour = {0.6f, 0.6f, 0.6f};
-constexpr Colour kTerrainColour = {0.8f, 0.7f, 0.5f};
+// The world's colours are its kinds' (object_kinds.h); the helicopter's are its own.
+using Colour = SceneColour;
 constexpr Colour kTailColour = {0.0f, 0.0f, 1.0f};
 constexpr Colour kBodyColour = {1.0f, 0.0f, 0.0f};
 constexpr Colour kRotorColour = {0.2f, 0.2f, 0.2f};
@@ -64,18 +57,17 @@ void DrawContactMarkers(const CollisionOutcome& outcome) {
 }
 
 void DrawWorldObjects(const World& world) {
-  SetColour(kTrunkColour);
-  for (const Tree& tree : world.trees) DrawGeomShape(tree.trunk);
-  for (const Tree& tree : world.trees) {
-    SetColour(tree.canopy_hit ? kHitCanopyColour : kCanopyColour);
-    DrawGeomShape(tree.canopy);
+  for (const ObjectKind& kind : kObjectKinds) {
+    for (const WorldObject& object : world.objects) {
+      if (object.category != kind.category) continue;
+      SetColour(object.marked != nullptr && *object.marked ? kind.scene_hit : kind.scene);
+      DrawGeomShape(object.geom);
+    }
   }
-  SetColour(kRockColour);
-  for (const Rock& rock : world.rocks) DrawGeomShape(rock.geom);
 }
 
 void DrawTerrain(const World& world) {
-  SetColour(kTerrainColour);
+  SetColour(ObjectKindOf(kTerrainBits).scene);
   const double origin[3] = {0.0, 0.0, 0.0};
   dMatrix3 identity;
   dRSetIdentity(identity);

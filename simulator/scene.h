@@ -14,7 +14,9 @@ void DrawGeomShape(dGeomID geom);
 // A small sphere at every laser contact the pass examined, in the order examined. Drawn first in
 // the step, before any colour is set, they take the window's colour at the start of a frame.
 void DrawContactMarkers(const CollisionOutcome& outcome);
-// All trunks, then all canopies (bright green until hit, dark green after), then all rocks.
+// The world's objects kind by kind in the table's order (all trunks, then all canopies, then all
+// rocks), each kind's in identifier order and in its colour, or its colour once hit when a ray has
+// hit the object. The terrain's mesh draws nothing here: DrawTerrain draws it.
 void DrawWorldObjects(const World& world);
 // The 2048 terrain triangles in the terrain's colour.
 void DrawTerrain(const World& world);

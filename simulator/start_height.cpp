@@ -26,9 +26,8 @@ bool SphereTouchesWorld(const World& world, const double* pos) {
   // A sphere of no space: the world's space, and so the order of its geoms, is left as it was.
   const dGeomID sphere = dCreateSphere(nullptr, kSphereRadius);
   dGeomSetPosition(sphere, pos[0], pos[1], pos[2]);
-  bool touches = Touches(sphere, world.terrain_mesh);
-  for (const Tree& tree : world.trees) touches = touches || Touches(sphere, tree.trunk) || Touches(sphere, tree.canopy);
-  for (const Rock& rock : world.rocks) touches = touches || Touches(sphere, rock.geom);
+  bool touches = false;
+  for (const WorldObject& object : world.objects) touches = touches || Touches(sphere, object.geom);
   dGeomDestroy(sphere);
   return touches;
 }

@@ -1,7 +1,6 @@
 #include "world/terrain_mesh.h"
 
 #include "geometry/vectors.h"
-#include "world/geom_ids.h"
 #include "world/world.h"
 #include "world/world_constants.h"
 
@@ -36,5 +35,5 @@ void BuildTerrainMesh(World* world) {
   world->terrain_mesh = dCreateTriMesh(world->space, world->terrain_mesh_data, nullptr, nullptr, nullptr);
   dGeomSetCategoryBits(world->terrain_mesh, kTerrainBits);
   dGeomSetCollideBits(world->terrain_mesh, kWorldCollideBits);
-  RegisterGeomId(world, world->terrain_mesh);
+  AddWorldObject(world, world->terrain_mesh);
 }

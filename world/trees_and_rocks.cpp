@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "geometry/vectors.h"
-#include "world/geom_ids.h"
 #include "world/world.h"
 #include "world/world_constants.h"
 
@@ -24,14 +23,14 @@ void DrawFreeVertex(const unsigned char occupied[kGridSize][kGridSize], int& a, 
 }
 
 dGeomID MakeCapsule(World* world, double radius, double length, double x, double y, double z, const double* rotation,
-                    void* record, unsigned category_bits) {
+                    void* record, unsigned category_bits, const bool* marked = nullptr) {
   dGeomID geom = dCreateCCylinder(world->space, radius, length);
   dGeomSetPosition(geom, x, y, z);
   if (rotation != nullptr) dGeomSetRotation(geom, rotation);
   dGeomSetData(geom, record);
   dGeomSetCategoryBits(geom, category_bits);
   dGeomSetCollideBits(geom, kWorldCollideBits);
-  RegisterGeomId(world, geom);
+  AddWorldObject(world, geom, marked);
   return geom;
 }
 
@@ -51,7 +50,8 @@ void MakeTree(World* world, Tree* tree, int a, int b) {
   tree->trunk = MakeCapsule(world, tree->trunk_width / 2, tree->trunk_height - tree->trunk_width + 1, x, y,
                             z + tree->trunk_height / 2 - 1, nullptr, tree, kTrunkBits);
   tree->canopy = MakeCapsule(world, tree->canopy_width / 2, tree->canopy_height - tree->canopy_width, x, y,
-                             z + tree->trunk_height - tree->trunk_width, nullptr, tree, kCanopyBits);
+                             z + tree->trunk_height - tree->trunk_width, nullptr, tree, kCanopyBits,
+                             &tree->canopy_hit);
 }
 
 void MakeRock(World* world, Rock* rock, int a, int b) {

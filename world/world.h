@@ -12,8 +12,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "world/object_kinds.h"
 #include "world/trees_and_rocks.h"
 #include "world/world_constants.h"
+
+// One geom of the world as the list of all of them holds it: the terrain's mesh, a trunk, a
+// canopy, a rock.
+struct WorldObject {
+  dGeomID geom;
+  unsigned category;   // its kind's bit (see object_kinds.h)
+  int id;              // its geom identifier
+  const bool* marked;  // for a kind shown differently once a ray has hit it: whether one has; else null
+};
 
 struct World {
   // The collision space of every geom of this world, given by the caller (see GenerateWorld).
@@ -33,12 +43,20 @@ struct World {
   // Stable identifiers of the geoms registered with this world, in creation order from 1
   // (see geom_ids.h).
   std::unordered_map<dGeomID, int> geom_ids;
+
+  // Every geom of the world in creation order, so in identifier order: the terrain, each tree's
+  // trunk and canopy, each rock. What walks the world's objects walks this list.
+  std::vector<WorldObject> objects;
 };
+
+// Registers `geom` (made in world->space, its category bits set) as the world's next object and
+// returns its identifier. `marked`, when not null, says whether a ray has hit it yet.
+int AddWorldObject(World* world, dGeomID geom, const bool* marked = nullptr);
 
 // The whole world in `space`: the terrain and its mesh, then `tree_count` trees and `rock_count`
 // rocks. Draws from rand and prints nothing. The world must be fresh (default-constructed).
 void GenerateWorld(World* world, dSpaceID space, int tree_count = kTreeCount, int rock_count = kRockCount);
-// Destroys the world's geoms and the mesh data; the records stay readable. Call it while the
+// Destroys the world's geoms, newest first, and the mesh data; the records stay readable. Call it while the
 // space still exists (destroying the space destroys the geoms with it: then skip this and only
 // destroy world->terrain_mesh_data).
 void DestroyWorld(World* world);

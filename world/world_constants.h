@@ -7,7 +7,8 @@
 constexpr double kPi = 3.14159265358979;
 
 // Category bits say what a geom is; collide bits say what it may touch. World objects collide
-// only with rays (1) and the helicopter (2), never with each other.
+// only with rays (1) and the helicopter (2), never with each other. What each object bit means
+// (name, classes, colours, reflectance) is in object_kinds.h, which also gives kProbeCollideBits.
 constexpr unsigned kRayBits = 1;
 constexpr unsigned kHelicopterBits = 2;
 constexpr unsigned kTerrainBits = 4;
@@ -15,7 +16,6 @@ constexpr unsigned kTrunkBits = 8;
 constexpr unsigned kCanopyBits = 16;
 constexpr unsigned kRockBits = 32;
 constexpr unsigned kWorldCollideBits = kRayBits | kHelicopterBits;
-constexpr unsigned kProbeCollideBits = kTerrainBits | kTrunkBits | kCanopyBits | kRockBits;  // 60
 
 // Terrain heights are clamped into [0, kMaxHeight].
 constexpr double kMaxHeight = 3.0;

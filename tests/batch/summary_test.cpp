@@ -4,6 +4,7 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,7 @@
 
 #include "batch/batch_constants.h"
 #include "batch/job_log.h"
+#include "batch/summary.h"
 #include "tests/batch/shell_command.h"
 #include "tests/batch/temporary_folder.h"
 #include "tests/support/file_text.h"
@@ -81,6 +83,43 @@ TEST(SummaryTest, EveryRowIsListedWithItsStatusStepsReturnsAndTime) {
             "crashed,failed,139,,0,0,0,0,0,0,\n");
   // Without a picture there is no contact sheet.
   EXPECT_FALSE(fs::exists(out.path() / "flights.png"));
+}
+
+// The summary's count columns come from the table of object kinds: a kind added to it gets a
+// column of its own, counted from its bit in the scan log, and every kind keeps its count.
+TEST(SummaryTest, EveryKindOfObjectHasItsOwnCountColumn) {
+  std::vector<ObjectKind> kinds(kObjectKinds.begin(), kObjectKinds.end());
+  kinds.push_back({64, "shrub", 3, "shrub", {200, 120, 200}, {0.5f, 0.2f, 0.5f}, {0.5f, 0.2f, 0.5f}, 0.3,
+                   "a shrub's identifier"});
+  struct Case {
+    const char* name;
+    std::vector<ObjectKind> kinds;
+    std::string header;
+    std::string counts;  // of the row below, from its steps on
+  };
+  const Case cases[] = {
+      {"today's kinds", {kObjectKinds.begin(), kObjectKinds.end()},
+       "returns_nothing,returns_terrain,returns_trunk,returns_canopy,returns_rock,wall_seconds", "2,1,1,0,3,"},
+      {"a kind added", kinds, "returns_nothing,returns_terrain,returns_trunk,returns_canopy,returns_rock,returns_shrub,wall_seconds",
+       "2,1,1,0,3,2,"},
+  };
+  TemporaryFolder out;
+  // Category 64 is no kind of today's table: today those lines count as nothing at all.
+  WriteRow(out.path() / "row", "zorvik 0\n", 2, {0, 4, 8, 32, 32, 32, 64, 64, 0});
+  batch::Plan plan;
+  plan.rows.push_back({});
+  plan.rows[0].name = "row";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const batch::RowOutcome outcome = batch::ReadRowOutcome(out.path() / "row", c.kinds);
+    const std::string csv = batch::SummaryCsv(plan, {outcome}, {}, c.kinds);
+    EXPECT_EQ(csv, "name,status,zorvik_exit,export_exit,steps," + c.header + "\nrow,ok,0,,2," + c.counts + "\n");
+    batch::RowOutcome never;
+    const std::string not_run = batch::SummaryCsv(plan, {never}, {}, c.kinds);
+    const std::string line = not_run.substr(not_run.find('\n') + 1);
+    // As many cells as the header has columns.
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','), std::count(c.header.begin(), c.header.end(), ',') + 5);
+  }
 }
 
 TEST(SummaryTest, ContactSheetShowsEveryRowsPictureInPlanOrder) {

@@ -48,8 +48,14 @@ class LasReaderTest(unittest.TestCase):
         np.testing.assert_array_equal(points[:, 4], classes)
         np.testing.assert_array_equal(points[:, 5], e["time"])
         np.testing.assert_array_equal(points[:, 6], e["object_id"])
-        # Scan angle from nadir: 0 straight down, 5 degrees a row up.
-        np.testing.assert_allclose(points[:, 7], e["elevation_index"] * 5.0, atol=0.007)
+        # Scan angle from nadir, 5 degrees a row up: negative to the left of the heading, positive
+        # to the right and in the vertical plane of the heading (the LAS 1.4 sense).
+        side = np.where(e["left"] > 1e-6, -1.0, 1.0)
+        np.testing.assert_allclose(points[:, 7], side * e["elevation_index"] * 5.0, atol=0.007)
+        self.assertTrue(np.any(points[:, 7] < -1) and np.any(points[:, 7] > 1), "rays on both sides")
+        # Intensity: within each kind's reflectance (the model itself: intensity_program_test).
+        for category, reflectance in run_fixture.REFLECTANCE.items():
+            self.assertLessEqual(points[e["category"] == category, 8].max(), round(65535 * reflectance))
 
     def test_header_and_every_point_agree_with_the_logs(self):
         las, e = self.export_and_read()

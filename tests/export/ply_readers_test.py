@@ -39,6 +39,14 @@ class PlyReadersTest(unittest.TestCase):
             np.testing.assert_allclose(cloud.point[name].numpy().ravel(), e[name], atol=1e-9, err_msg=name)
         self.assertEqual(cloud.point["object_id"].dtype, o3d.core.int32)
         self.assertEqual(cloud.point["category"].dtype, o3d.core.uint8)
+        # Intensity, the last property: within what each kind's reflectance allows, and never 0 for
+        # all of a kind (the model's values are checked against the world in intensity_program_test).
+        intensity = cloud.point["intensity"].numpy().ravel()
+        self.assertEqual(cloud.point["intensity"].dtype, o3d.core.uint16)
+        for category, reflectance in run_fixture.REFLECTANCE.items():
+            of_kind = intensity[e["category"] == category]
+            self.assertLessEqual(of_kind.max(), round(65535 * reflectance), category)
+            self.assertGreater(of_kind.mean(), 0, category)
         # A flight low over the ground hits every kind of object.
         self.assertEqual(set(np.unique(e["category"])), {4, 8, 16, 32})
 
@@ -64,7 +72,8 @@ class PlyReadersTest(unittest.TestCase):
             rows = np.loadtxt(f)
         fields = dict(line.split(maxsplit=1) for line in header if not line.startswith("#"))
         self.assertEqual(fields["FIELDS"].split(),
-                         ["x", "y", "z", "time", "azimuth_index", "elevation_index", "range", "category", "object_id"])
+                         ["x", "y", "z", "time", "azimuth_index", "elevation_index", "range", "category", "object_id",
+                          "intensity"])
         self.assertEqual(int(fields["POINTS"]), len(self.expected["xyz"]))
         e = self.expected
         # PCL writes ASCII with eight significant digits.

@@ -1,6 +1,7 @@
 // Reads a LAS 1.4 file with the copc package's LAS parsers (an independent reader) and prints what
 // the export test compares as JSON: header counts and bounds, the extra-bytes description, and
-// every point's coordinates, class, GPS time and object_id (or a sample, when asked).
+// every point's coordinates, class, GPS time, object_id, scan angle (degrees) and intensity (or a
+// sample, when asked).
 'use strict';
 const fs = require('fs');
 const { Las } = require('copc');
@@ -17,8 +18,8 @@ async function main() {
   const end = header.pointDataOffset + header.pointCount * header.pointDataRecordLength;
   const view = Las.View.create(buffer.subarray(header.pointDataOffset, end), header, eb);
   const get = (name) => view.getter(name);
-  const [X, Y, Z, cls, time, id, ret, nret, angle] = ['X', 'Y', 'Z', 'Classification', 'GpsTime', 'object_id',
-    'ReturnNumber', 'NumberOfReturns', 'ScanAngle'].map(get);
+  const [X, Y, Z, cls, time, id, ret, nret, angle, intensity] = ['X', 'Y', 'Z', 'Classification', 'GpsTime',
+    'object_id', 'ReturnNumber', 'NumberOfReturns', 'ScanAngle', 'Intensity'].map(get);
   const step = Number(every);
   const points = [];
   const classes = {};
@@ -27,7 +28,7 @@ async function main() {
     const c = cls(i);
     classes[c] = (classes[c] || 0) + 1;
     if (ret(i) !== 1 || nret(i) !== 1) returnsOk = false;
-    if (i % step === 0) points.push([i, X(i), Y(i), Z(i), c, time(i), id(i), angle(i)]);
+    if (i % step === 0) points.push([i, X(i), Y(i), Z(i), c, time(i), id(i), angle(i), intensity(i)]);
   }
   const out = {
     version: `${header.majorVersion}.${header.minorVersion}`,

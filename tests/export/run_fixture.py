@@ -17,6 +17,8 @@ CHILD_SECONDS = 120
 # is logged and every class of object is hit.
 FLIGHT = "0:/,3:v,5:/,15:,,20:/,40:m,45:/,70:c,74:.,90:m,96:."
 CATEGORY_TO_LAS = {4: 2, 16: 5, 8: 64, 32: 65, 0: 66}
+# Each kind's reflectance in the intensity model.
+REFLECTANCE = {4: 0.25, 8: 0.15, 16: 0.45, 32: 0.35}
 
 
 def fly(zorvik, frames=120, keys=FLIGHT, options=()):
@@ -47,7 +49,7 @@ def read_logs(run):
 
 def expected_points(run, keep_misses=False):
     """Per kept scan line, in log order: x, y, z and the line's time, range, category, identifier,
-    azimuth index and elevation index."""
+    azimuth index, elevation index and the ray direction's part towards the helicopter's left."""
     poses, scans = read_logs(run)
     time = scans[:, 0].astype(int)
     az, el, rng = scans[:, 1], scans[:, 2], scans[:, 3]
@@ -63,5 +65,5 @@ def expected_points(run, keep_misses=False):
     return {
         "xyz": xyz[keep], "time": time[keep], "range": rng[keep], "category": category[keep],
         "object_id": ident[keep], "azimuth_index": line_in_step[keep] // 36,
-        "elevation_index": line_in_step[keep] % 36,
+        "elevation_index": line_in_step[keep] % 36, "left": d[keep, 1],
     }

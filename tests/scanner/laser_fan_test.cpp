@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "geometry/matrices.h"
+#include "world/object_kinds.h"
 #include "world/world_constants.h"
 
 namespace {
