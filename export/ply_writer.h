@@ -9,6 +9,7 @@
 #include "export/run.h"
 #include "export/world_mesh.h"
 
+// `count` is the number of points the selection gives.
 void WritePointsPly(OutputFile* file, const Run& run, const FanAngles& fan, const Selection& selection,
-                    Progress* progress);
+                    uint64_t count, Progress* progress);
 void WriteWorldPly(OutputFile* file, const WorldMesh& mesh);

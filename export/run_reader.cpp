@@ -1,11 +1,14 @@
 #include "export/run_reader.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <exception>
-#include <thread>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "export/export_constants.h"
@@ -23,6 +26,7 @@ void ReadWorldFile(const std::filesystem::path& run_dir, const std::string& name
   TextFile file;
   ReadTextFile(&file, run_dir, name);
   LineCursor cursor{&file};
+  cursor.longest = kLongestWorldLine;
   std::string_view line;
   bool complete = false;
   std::size_t seen = 0;
@@ -104,20 +108,42 @@ void ReadWorld(const std::filesystem::path& run_dir, Run* run, IdentifierKinds* 
                 });
 }
 
-std::vector<Pose> ReadMovements(const std::filesystem::path& run_dir, Run* run) {
-  TextFile file;
-  ReadTextFile(&file, run_dir, "data/movements.txt");
+// What a writer cut short leaves of a log line: a start of one, so only the characters of one.
+bool CouldBeCutLogLine(std::string_view line) {
+  for (const char c : line)
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '\t')) return false;
+  return true;
+}
+
+void CheckCutLine(const TextFile& file, long number, std::string_view line) {
+  if (!CouldBeCutLogLine(line))
+    FailLine(file, number,
+             "ends the file without its line feed and holds what no log line holds (" + Quoted(line) +
+                 "): not a line zorvik was cut short writing");
+}
+
+// The movement log, up to `most_steps` lines (what the scan log's size leaves room for).
+std::vector<Pose> ReadMovements(const TextFile& file, std::size_t most_steps, const TextFile& scans, bool* cut,
+                                Run* run) {
   std::vector<Pose> poses;
-  poses.reserve(file.text.size() / 80 + 1);
+  poses.reserve(std::min(file.text.size() / 80 + 1, most_steps));
   LineCursor cursor{&file};
+  cursor.longest = kLongestMovementLine;
   std::string_view line;
   bool complete = false;
   while (NextLine(&cursor, &line, &complete)) {
     if (!complete) {
+      CheckCutLine(file, cursor.number, line);
+      *cut = true;
       run->warnings.push_back(file.name + " ends inside line " + std::to_string(cursor.number) +
                               " (the run was cut short): that line is left out");
       break;
     }
+    if (poses.size() == most_steps)
+      FailLine(file, cursor.number,
+               "time " + std::to_string(poses.size()) + ", but " + scans.name + " (" +
+                   std::to_string(scans.text.size()) + " bytes) is too short to hold the scan lines of " +
+                   std::to_string(poses.size()) + " steps: the logs disagree");
     FieldReader r = StartFields(file, cursor.number, line, kMovementFields, 9, '\t');
     Pose p{};
     p.time = ReadInt(&r);
@@ -133,6 +159,13 @@ std::vector<Pose> ReadMovements(const std::filesystem::path& run_dir, Run* run) 
     p.z = ReadReal(&r);
     p.heading = ReadReal(&r);
     EndFields(r);
+    const double reach = kStartReach + (static_cast<double>(p.time) + 1) * kStepReach;
+    const double position[] = {p.x, p.y, p.z};
+    for (int a = 0; a < 3; ++a)
+      if (std::fabs(position[a]) > reach)
+        FailField(r, 6 + a, std::to_string(position[a]) + " lies farther out than zorvik flies by time " +
+                                std::to_string(p.time) + " (" + std::to_string(static_cast<long long>(reach)) +
+                                ": it starts over the terrain and moves at most one unit a step)");
     poses.push_back(p);
   }
   return poses;
@@ -144,6 +177,7 @@ struct ScanStretch {
   std::size_t begin = 0, end = 0;
   long lines_before = 0;  // lines of the file before `begin`
   int32_t first_step = 0;
+  std::size_t step_limit = 0;  // steps of the movement log: a scan line of a later step is a fault
   ScanReturns returns;
   int32_t step = 0;  // the step under way when the stretch ended
   int ray = 0;       // its scan lines read
@@ -191,14 +225,13 @@ const char* ReadSoundScanLine(const char* at, const char* end, int32_t step, int
 
 void ReadScanStretch(const TextFile& file, const FanAngles& fan, const IdentifierKinds& kinds, ScanStretch* stretch,
                      Progress* progress) {
-  LineCursor cursor{&file, stretch->begin, stretch->lines_before};
+  LineCursor cursor{&file, stretch->begin, stretch->lines_before, kLongestScanLine};
   std::string_view line;
   bool complete = false;
   int32_t step = stretch->first_step;
   int ray = 0;  // scan lines of `step` read so far
   const std::size_t kinds_size = kinds.kind.size();
   const char* const text = file.text.data();
-  const char* const text_end = text + stretch->end;
   auto keep = [&](const ScanReturn& kept) {
     stretch->returns.push_back(kept);
     if (++ray < kRaysPerStep) return;
@@ -209,8 +242,14 @@ void ReadScanStretch(const TextFile& file, const FanAngles& fan, const Identifie
                    static_cast<double>(cursor.next - stretch->begin) / (stretch->end - stretch->begin));
   };
   while (cursor.next < stretch->end) {
+    if (static_cast<std::size_t>(step) >= stretch->step_limit)
+      FailLine(file, cursor.number + 1,
+               "a scan line of time " + std::to_string(step) + ", a step that data/movements.txt does not hold " +
+                   "(its last is time " + std::to_string(static_cast<long long>(stretch->step_limit) - 1) +
+                   "): the logs disagree");
     ScanReturn sound{};
-    if (const char* next = ReadSoundScanLine(text + cursor.next, text_end, step, ray, fan, kinds, &sound)) {
+    const char* line_end = text + cursor.next + std::min(stretch->end - cursor.next, kLongestScanLine);
+    if (const char* next = ReadSoundScanLine(text + cursor.next, line_end, step, ray, fan, kinds, &sound)) {
       cursor.next = static_cast<std::size_t>(next - text);
       ++cursor.number;
       keep(sound);
@@ -218,6 +257,7 @@ void ReadScanStretch(const TextFile& file, const FanAngles& fan, const Identifie
     }
     if (!NextLine(&cursor, &line, &complete)) break;
     if (!complete) {
+      CheckCutLine(file, cursor.number, line);
       stretch->cut_line = cursor.number;
       break;
     }
@@ -297,54 +337,81 @@ ScanStretch SecondHalf(const TextFile& file) {
   return second;
 }
 
-// Reads the scan lines of whole steps; returns how many whole steps there are.
-std::size_t ReadScans(const std::filesystem::path& run_dir, const FanAngles& fan, const IdentifierKinds& kinds,
-                      Run* run, Progress* progress) {
-  TextFile file;
-  ReadTextFile(&file, run_dir, "data/lasercasts.txt");
+// How much of the scan log was read.
+struct ScanCount {
+  std::size_t steps = 0;  // whole steps
+  int rays = 0;           // scan lines of the step after them, cut short
+  long cut_line = 0;      // the number of a last line without its line feed, 0 for none
+};
+
+// The memory the scan returns of `steps` steps take; an ExportError naming the file and the size
+// when the machine has less.
+void CheckRoomForReturns(const TextFile& file, std::size_t steps) {
+  const double needed = static_cast<double>(steps) * kRaysPerStep * sizeof(ScanReturn);
+  const double machine = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
+  if (machine > 0 && needed > machine)
+    throw ExportError(file.name + ": its " + std::to_string(steps) + " steps need " +
+                      std::to_string(static_cast<long long>(needed / 1e6)) + " MB of memory for their scan returns, " +
+                      "more than this machine's " + std::to_string(static_cast<long long>(machine / 1e6)) + " MB");
+}
+
+// Reads the scan lines of the steps the movement log holds (`steps`), and of no later step.
+ScanCount ReadScans(const TextFile& file, const FanAngles& fan, const IdentifierKinds& kinds, std::size_t steps,
+                    Run* run, Progress* progress) {
+  CheckRoomForReturns(file, steps + 1);
+  PopulateTextFile(file);
   ScanStretch whole;
   whole.end = file.text.size();
+  whole.step_limit = steps;
   // The two halves of a large log are read at once on two threads. A sound log reads the same
   // either way; anything amiss is read again from the start on one thread, so that the fault
   // reported is the first one in the file.
   ScanStretch second = SecondHalf(file);
+  second.step_limit = steps;
   bool read = false;
-  if (second.begin > 0) {
-    ScanStretch first;
-    first.end = second.begin;
-    // The first half's records get room for the second's, which are appended to them at the end.
-    const std::size_t expected = (run->poses.size() + 1) * kRaysPerStep;
-    const std::size_t before = static_cast<std::size_t>(second.lines_before);
-    first.returns.reserve(std::max(expected, before));
-    second.returns.reserve(expected > before ? expected - before : kRaysPerStep);
-    std::exception_ptr failed_second;
-    std::thread helper([&] {
+  try {
+    if (second.begin > 0) {
+      ScanStretch first;
+      first.end = second.begin;
+      first.step_limit = steps;
+      // The first half's records get room for the second's, which are appended to them at the end.
+      const std::size_t expected = (steps + 1) * kRaysPerStep;
+      const std::size_t before = static_cast<std::size_t>(second.lines_before);
+      first.returns.reserve(std::max(expected, before));
+      second.returns.reserve(expected > before ? expected - before : kRaysPerStep);
+      std::exception_ptr failed_second;
+      std::thread helper([&] {
+        try {
+          ReadScanStretch(file, fan, kinds, &second, nullptr);
+        } catch (...) {
+          failed_second = std::current_exception();
+        }
+      });
+      bool first_ok = true;
       try {
-        ReadScanStretch(file, fan, kinds, &second, nullptr);
-      } catch (...) {
-        failed_second = std::current_exception();
+        ReadScanStretch(file, fan, kinds, &first, progress);
+      } catch (const ExportError&) {
+        first_ok = false;
       }
-    });
-    bool first_ok = true;
-    try {
-      ReadScanStretch(file, fan, kinds, &first, progress);
-    } catch (const ExportError&) {
-      first_ok = false;
+      helper.join();
+      if (first_ok && !failed_second && first.ray == 0 && first.step == second.first_step &&
+          first.lines_after == second.lines_before) {
+        whole = std::move(first);
+        whole.returns.insert(whole.returns.end(), second.returns.begin(), second.returns.end());
+        whole.step = second.step;
+        whole.ray = second.ray;
+        whole.cut_line = second.cut_line;
+        read = true;
+      }
     }
-    helper.join();
-    if (first_ok && !failed_second && first.ray == 0 && first.step == second.first_step &&
-        first.lines_after == second.lines_before) {
-      whole = std::move(first);
-      whole.returns.insert(whole.returns.end(), second.returns.begin(), second.returns.end());
-      whole.step = second.step;
-      whole.ray = second.ray;
-      whole.cut_line = second.cut_line;
-      read = true;
+    if (!read) {
+      whole.returns.reserve((steps + 1) * kRaysPerStep);
+      ReadScanStretch(file, fan, kinds, &whole, progress);
     }
-  }
-  if (!read) {
-    whole.returns.reserve((run->poses.size() + 1) * kRaysPerStep);
-    ReadScanStretch(file, fan, kinds, &whole, progress);
+  } catch (const std::bad_alloc&) {
+    throw ExportError(file.name + ": its " + std::to_string(steps) + " steps need " +
+                      std::to_string((steps + 1) * kRaysPerStep * sizeof(ScanReturn) / 1000000) +
+                      " MB of memory for their scan returns, more than this machine can give");
   }
   if (whole.cut_line > 0)
     run->warnings.push_back(file.name + " ends inside line " + std::to_string(whole.cut_line) +
@@ -356,7 +423,7 @@ std::size_t ReadScans(const std::filesystem::path& run_dir, const FanAngles& fan
     whole.returns.resize(static_cast<std::size_t>(whole.step) * kRaysPerStep);
   }
   run->returns = std::move(whole.returns);
-  return static_cast<std::size_t>(whole.step);
+  return ScanCount{static_cast<std::size_t>(whole.step), whole.ray, whole.cut_line};
 }
 
 }  // namespace
@@ -366,22 +433,40 @@ Run ReadRun(const std::filesystem::path& run_dir, const FanAngles& fan, Progress
   run.info = ReadRunInfo(run_dir);
   IdentifierKinds kinds;
   ReadWorld(run_dir, &run, &kinds);
-  run.poses = ReadMovements(run_dir, &run);  // first: its length sizes the scan records
-  const std::size_t scan_steps = ReadScans(run_dir, fan, kinds, &run, progress);
+  TextFile movements, scans;
+  ReadTextFile(&movements, run_dir, "data/movements.txt");
+  ReadTextFile(&scans, run_dir, "data/lasercasts.txt");
+  if (movements.text.empty() && scans.text.empty())
+    throw ExportError(movements.name + " and " + scans.name + " are empty: the run logged no step");
+  // zorvik writes each step's movement line, then its scan lines, each step whole; only a run
+  // killed outright can end inside a step, and only inside its last. The movement log is read
+  // first and bounded by the scan log's size; the scan log is then read for its steps only.
+  const std::size_t most_steps = scans.text.size() / (kRaysPerStep * kShortestScanLine) + 1;
+  bool movement_cut = false;
+  run.poses = ReadMovements(movements, most_steps, scans, &movement_cut, &run);
+  const ScanCount scan = ReadScans(scans, fan, kinds, run.poses.size(), &run, progress);
   EndProgress(progress);
-  // A cut run may have lost the unwritten tail of either log: keep the steps both logs hold whole.
-  if (run.poses.size() > scan_steps) {
-    run.warnings.push_back("data/movements.txt has " + std::to_string(run.poses.size()) + " steps and " +
-                           "data/lasercasts.txt " + std::to_string(scan_steps) +
-                           " whole steps: the run was cut short, the steps from time " + std::to_string(scan_steps) +
+  const std::size_t logged = run.poses.size();
+  const std::string scan_holds = std::to_string(scan.steps) + " whole steps" +
+                                 (scan.rays > 0 || scan.cut_line > 0
+                                      ? " and part of time " + std::to_string(scan.steps)
+                                      : std::string());
+  if (logged > scan.steps + 1)
+    FailLine(movements, static_cast<long>(scan.steps) + 2,
+             "time " + std::to_string(scan.steps + 1) + ", but " + scans.name + " holds " + scan_holds +
+                 ": the logs disagree (a run cut short lacks the scan lines of its last step at most)");
+  if (logged == scan.steps + 1 && movement_cut)
+    FailLine(movements, static_cast<long>(logged) + 1,
+             "cut short, but " + scans.name + " holds " + scan_holds + " where time " + std::to_string(scan.steps) +
+                 " comes whole before it: the logs disagree (zorvik writes a step's scan lines before the next " +
+                 "step's movement line)");
+  // A cut run may have lost the scan lines of its last step: keep the steps both logs hold whole.
+  if (logged > scan.steps) {
+    run.warnings.push_back("data/movements.txt has " + std::to_string(logged) + " steps and " +
+                           "data/lasercasts.txt " + std::to_string(scan.steps) +
+                           " whole steps: the run was cut short, the steps from time " + std::to_string(scan.steps) +
                            " on are left out");
-    run.poses.resize(scan_steps);
-  } else if (scan_steps > run.poses.size()) {
-    run.warnings.push_back("data/lasercasts.txt has " + std::to_string(scan_steps) + " whole steps and " +
-                           "data/movements.txt " + std::to_string(run.poses.size()) +
-                           ": the run was cut short, the steps from time " + std::to_string(run.poses.size()) +
-                           " on are left out");
-    run.returns.resize(run.poses.size() * kRaysPerStep);
+    run.poses.resize(scan.steps);
   }
   return run;
 }

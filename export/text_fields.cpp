@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <algorithm>
 
 #include "export/input_error.h"
 
@@ -19,7 +21,8 @@ TextFile::~TextFile() {
 void ReadTextFile(TextFile* file, const std::filesystem::path& dir, const std::string& name) {
   file->name = name;
   const std::filesystem::path path = dir / name;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: a FIFO of that name is refused below rather than waited on.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw ExportError(path.string() + ": cannot open: " + std::strerror(errno));
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -30,7 +33,7 @@ void ReadTextFile(TextFile* file, const std::filesystem::path& dir, const std::s
     close(fd);
     return;
   }
-  void* mapping = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  void* mapping = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
   const int error = errno;
   close(fd);
   if (mapping == MAP_FAILED) throw ExportError(path.string() + ": cannot read: " + std::strerror(error));
@@ -40,10 +43,22 @@ void ReadTextFile(TextFile* file, const std::filesystem::path& dir, const std::s
   file->text = std::string_view(static_cast<const char*>(mapping), file->mapped);
 }
 
+void PopulateTextFile(const TextFile& file) {
+#ifndef MADV_POPULATE_READ
+  constexpr int MADV_POPULATE_READ = 22;  // Linux 5.14; older kernels refuse it and fault pages in as read
+#endif
+  if (file.mapping) madvise(file.mapping, file.mapped, MADV_POPULATE_READ);
+}
+
 bool NextLine(LineCursor* cursor, std::string_view* line, bool* complete) {
   const std::string_view text = cursor->file->text;
   if (cursor->next >= text.size()) return false;
-  const void* found = std::memchr(text.data() + cursor->next, '\n', text.size() - cursor->next);
+  const std::size_t rest = text.size() - cursor->next;
+  const void* found = std::memchr(text.data() + cursor->next, '\n', std::min(rest, cursor->longest));
+  if (!found && rest > cursor->longest)
+    FailLine(*cursor->file, cursor->number + 1,
+             "longer than any line of this file can be (" + std::to_string(cursor->longest) + " bytes): " +
+                 Quoted(text.substr(cursor->next, 40)) + " begins it");
   const std::size_t stop = found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : text.size();
   *line = std::string_view(text.data() + cursor->next, stop - cursor->next);
   if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
@@ -61,9 +76,7 @@ FieldReader StartFields(const TextFile& file, long line, std::string_view text, 
 namespace {
 
 std::string Quoted(const char* from, const char* to) {
-  std::string shown(from, static_cast<std::size_t>(std::min<long>(to - from, 40)));
-  if (to - from > 40) shown += "...";
-  return "\"" + shown + "\"";
+  return ::Quoted(std::string_view(from, static_cast<std::size_t>(to - from)));
 }
 
 // The end of the field that starts at `from`: the next separator or the line's end.
@@ -90,6 +103,24 @@ void FinishNumber(FieldReader* reader, const char* stop, std::errc ec, bool fini
 }
 
 }  // namespace
+
+std::string Quoted(std::string_view text) {
+  constexpr std::size_t kShown = 40;
+  std::string shown = "\"";
+  for (const char c : text.substr(0, kShown)) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u == 0) {
+      shown += "\\0";
+    } else if (u < 0x20 || u == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", u);
+      shown += escaped;
+    } else {
+      shown += c;
+    }
+  }
+  return shown + (text.size() > kShown ? "...\"" : "\"");
+}
 
 int32_t ReadInt(FieldReader* reader) {
   StartField(reader);

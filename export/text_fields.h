@@ -8,7 +8,9 @@
 #include <string_view>
 
 // A file mapped into memory whole: the logs are read once, front to back, and parsing them in place
-// costs no copy and no zeroed buffer.
+// costs no copy and no zeroed buffer. Pages are read in as the parsing reaches them (or all at
+// once by PopulateTextFile, once the file's size is known to make sense), so a huge file that is
+// refused at its first line costs no memory.
 struct TextFile {
   std::string name;  // as the messages show it, relative to the run folder
   std::string_view text;
@@ -20,8 +22,11 @@ struct TextFile {
   ~TextFile();
 };
 
-// Maps dir / name; a missing or unreadable file is an ExportError naming it.
+// Maps dir / name; a missing or unreadable file, or one that is no regular file, is an ExportError
+// naming it.
 void ReadTextFile(TextFile* file, const std::filesystem::path& dir, const std::string& name);
+// Reads the whole mapped file in at once: faster than a page at a time for a file read whole.
+void PopulateTextFile(const TextFile& file);
 
 // Walks a file's lines. A last line without its line feed is reported as incomplete: it is what a
 // writer cut short leaves.
@@ -29,10 +34,12 @@ struct LineCursor {
   const TextFile* file;
   std::size_t next = 0;  // offset of the next line
   long number = 0;       // line number (from 1) of the line last returned
+  std::size_t longest = 4096;  // bytes of the longest line the file can hold, its line feed included
 };
 
 // The next line without its line end (a carriage return before it is dropped too); false at the
-// end of the file.
+// end of the file. A line longer than cursor->longest is an ExportError: the search for its end
+// stops there.
 bool NextLine(LineCursor* cursor, std::string_view* line, bool* complete);
 
 // One line's fields, parsed left to right. `names` names the fields for messages.
@@ -55,5 +62,7 @@ double ReadReal(FieldReader* reader);
 void EndFields(const FieldReader& reader);
 // An ExportError for the field last read (or `field`, from 1), with `what` after the place.
 [[noreturn]] void FailField(const FieldReader& reader, int field, const std::string& what);
+// `text` as a message shows it: at most 40 characters, control characters escaped ("\0", "\x7f").
+std::string Quoted(std::string_view text);
 // An ExportError for a whole line.
 [[noreturn]] void FailLine(const TextFile& file, long line, const std::string& what);
