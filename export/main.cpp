@@ -78,20 +78,24 @@ void Export(const Options& options, std::vector<OutputFile>* outputs) {
   // thread saw its fault first.
   std::vector<std::exception_ptr> failures(tasks.size());
   std::vector<std::string> warnings(tasks.size());
-  auto work = [&](Progress* shown) {
-    for (std::size_t i; !failed && (i = next++) < tasks.size();) {
-      try {
-        OutputFile* file = &(*outputs)[base + i];
-        tasks[i]->write(file, source, shown, &warnings[i]);
-        FinishOutput(file);
-      } catch (...) {
-        failures[i] = std::current_exception();
-        failed = true;
-      }
+  auto write = [&](std::size_t i, Progress* shown) {
+    try {
+      OutputFile* file = &(*outputs)[base + i];
+      tasks[i]->write(file, source, shown, &warnings[i]);
+      FinishOutput(file);
+    } catch (...) {
+      failures[i] = std::current_exception();
+      failed = true;
     }
   };
+  auto work = [&](Progress* shown) {
+    for (std::size_t i; !failed && (i = next++) < tasks.size();) write(i, shown);
+  };
+  // The largest output is this thread's, so its bar is the one shown.
+  const std::size_t largest = next++;
   Progress quiet;  // the helper thread draws no bar of its own
   std::thread helper(work, &quiet);
+  if (largest < tasks.size()) write(largest, &progress);
   work(&progress);
   helper.join();
   EndProgress(&progress);
