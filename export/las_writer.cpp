@@ -98,8 +98,14 @@ LasFrame ChooseLasFrame(const std::array<double, 3>& min, const std::array<doubl
     // The whole unit at the middle of the bounds, so stored numbers stay small and the offset
     // itself is exact.
     frame.offset[a] = std::round(min[a] / 2 + max[a] / 2);
+    // Powers of ten written as literals, so the header holds the nearest double to each.
+    constexpr double kScales[] = {kLasScale, 0.01, 0.1, kCoarsestLasScale};
+    static_assert(kLasScale == 0.001 && kCoarsestLasScale == 1.0, "the scales above run from one to the other");
     double scale = kLasScale;
-    while (!Fits(min[a], max[a], frame.offset[a], scale) && scale < kCoarsestLasScale) scale *= 10;
+    for (const double wider : kScales) {
+      scale = wider;
+      if (Fits(min[a], max[a], frame.offset[a], scale)) break;
+    }
     if (!std::isfinite(frame.offset[a]) || !Fits(min[a], max[a], frame.offset[a], scale))
       throw ExportError("points.las: the points reach from " + std::to_string(min[a]) + " to " +
                         std::to_string(max[a]) + " along " + axis +
