@@ -79,9 +79,11 @@ std::string UsageText() {
          "                   object_id 0, LAS class 66); left out by default\n"
          "  -h, --help       this text\n"
          "\n"
-         "A run cut short inside a step is exported up to its last whole step, with a warning. Outputs\n"
-         "are written under temporary names and renamed when all are whole: a failed export leaves\n"
-         "none. Exit status: 0 done, 1 bad input or a failed write, 2 bad command line.\n";
+         "A run cut short inside its last step is exported up to its last whole step, with a warning;\n"
+         "logs that disagree otherwise are refused. OUT_DIR is locked while an export writes into it.\n"
+         "Outputs are written under temporary names and put in place, all or none, when all are whole:\n"
+         "a failed export leaves none. Exit status: 0 done, 1 bad input, another export in OUT_DIR or a\n"
+         "failed write, 2 bad command line.\n";
 }
 
 Options ParseOptions(const std::vector<std::string>& args) {
