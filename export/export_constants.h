@@ -16,10 +16,9 @@ constexpr int kMissCategory = 0;
 // The terrain is the first geom a world registers.
 constexpr int32_t kTerrainId = 1;
 
-// The longest line each file can hold, its line feed included, with room to spare: zorvik's own
-// lines are far shorter (a scan line about 40 bytes, a movement line about 100), and a file whose
+// The longest line each log can hold, its line feed included, with room to spare: zorvik's own
+// lines are far shorter (a scan line about 40 bytes, a movement line about 100), and a log whose
 // line runs on is refused at that line instead of being searched to its end.
-constexpr std::size_t kLongestWorldLine = 1024;
 constexpr std::size_t kLongestMovementLine = 512;
 constexpr std::size_t kLongestScanLine = 256;
 // The shortest scan line the reader takes ("0<tab>0<tab>0<tab>0<tab>0<tab>0" and its line feed):

@@ -38,7 +38,8 @@ bool Chosen(const Options& options, ShapesNeed need) {
   return false;
 }
 
-// Everything but the command line and the output folder; throws ExportError.
+// Everything but the command line and the output folder; throws ExportError, or TextFileError for a
+// malformed file.
 void Export(const Options& options, std::vector<OutputFile>* outputs) {
   Progress progress = StartProgress();
   const FanAngles fan = MakeFanAngles();

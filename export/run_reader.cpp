@@ -14,35 +14,11 @@
 #include "export/export_constants.h"
 #include "export/input_error.h"
 #include "export/run_info.h"
-#include "export/text_fields.h"
-#include "world/terrain.h"
+#include "world/text_fields.h"
+#include "world/world_files.h"
 
 namespace {
 
-// Lines of a world file, each with `count` fields; a file of the wrong length is refused.
-template <class ReadLine>
-void ReadWorldFile(const std::filesystem::path& run_dir, const std::string& name, std::size_t lines,
-                   const std::string& why_that_many, ReadLine&& read_line) {
-  TextFile file;
-  ReadTextFile(&file, run_dir, name);
-  LineCursor cursor{&file};
-  cursor.longest = kLongestWorldLine;
-  std::string_view line;
-  bool complete = false;
-  std::size_t seen = 0;
-  while (NextLine(&cursor, &line, &complete)) {
-    if (seen == lines) FailLine(file, cursor.number, "one line too many: " + why_that_many);
-    read_line(file, cursor.number, line);
-    ++seen;
-  }
-  if (seen != lines)
-    throw ExportError(name + ": " + std::to_string(seen) + " lines where " + std::to_string(lines) +
-                      " were expected (" + why_that_many + ")");
-}
-
-const char* const kTerrainFields[] = {"x", "y", "height"};
-const char* const kTreeFields[] = {"x", "y", "z", "trunk diameter", "trunk identifier"};
-const char* const kRockFields[] = {"x", "y", "z", "diameter", "length", "theta", "phi", "rock identifier"};
 const char* const kMovementFields[] = {"time", "forward", "left", "up", "heading change", "x", "y", "z", "heading"};
 const char* const kScanFields[] = {"time", "azimuth", "elevation", "range", "category", "identifier"};
 
@@ -51,61 +27,45 @@ struct IdentifierKinds {
   std::vector<uint8_t> kind;
 };
 
-void Claim(IdentifierKinds* kinds, const FieldReader& reader, int field, int32_t id, uint8_t kind) {
+// Field `field` of line `line` of a world file, as the world files' reader names a field.
+[[noreturn]] void FailWorldField(const char* file, std::size_t line, const char* const* names, int field,
+                                 const std::string& what) {
+  throw ExportError(std::string(file) + " line " + std::to_string(line) + ", field " + std::to_string(field) + " (" +
+                    names[field - 1] + "): " + what);
+}
+
+void Claim(IdentifierKinds* kinds, const char* file, std::size_t line, const char* const* names, int field,
+           int32_t id, uint8_t kind) {
   // Identifiers are numbered from 1 in creation order; a bound keeps a broken file from making a
   // huge table.
   constexpr int32_t kLargest = 1 << 20;
   if (id <= kTerrainId || id > kLargest)
-    FailField(reader, field, std::to_string(id) + " is not a world object's identifier (2 to " +
-                                 std::to_string(kLargest) + ")");
+    FailWorldField(file, line, names, field,
+                   std::to_string(id) + " is not a world object's identifier (2 to " + std::to_string(kLargest) + ")");
   if (static_cast<std::size_t>(id) >= kinds->kind.size()) kinds->kind.resize(static_cast<std::size_t>(id) + 1, 0);
-  if (kinds->kind[id] != 0) FailField(reader, field, "identifier " + std::to_string(id) + " is used twice");
+  if (kinds->kind[id] != 0)
+    FailWorldField(file, line, names, field, "identifier " + std::to_string(id) + " is used twice");
   kinds->kind[id] = kind;
 }
 
+// The world files, and what each identifier in them stands for.
 void ReadWorld(const std::filesystem::path& run_dir, Run* run, IdentifierKinds* kinds) {
-  const std::string counts = run->info.present ? "as run.json says" : "zorvik's default world, as there is no run.json";
-  run->terrain.reserve(kGridSize * kGridSize);
-  ReadWorldFile(run_dir, "terrain.txt", kGridSize * kGridSize, "one per vertex of the 33 x 33 grid",
-                [&](const TextFile& file, long number, std::string_view line) {
-                  FieldReader r = StartFields(file, number, line, kTerrainFields, 3, ' ');
-                  TerrainVertex v{ReadReal(&r), ReadReal(&r), ReadReal(&r)};
-                  EndFields(r);
-                  const int k = static_cast<int>(run->terrain.size());
-                  if (v.x != GridCoordinate(k / kGridSize))
-                    FailField(r, 1, "the vertex of row " + std::to_string(k / kGridSize) + " has x " +
-                                        std::to_string(static_cast<int>(GridCoordinate(k / kGridSize))));
-                  if (v.y != GridCoordinate(k % kGridSize))
-                    FailField(r, 2, "the vertex of column " + std::to_string(k % kGridSize) + " has y " +
-                                        std::to_string(static_cast<int>(GridCoordinate(k % kGridSize))));
-                  run->terrain.push_back(v);
-                });
+  const std::string whence = run->info.present ? "as run.json says" : "zorvik's default world, as there is no run.json";
+  WorldFileLines world = ReadWorldFiles(run_dir, static_cast<std::size_t>(run->info.trees),
+                                        static_cast<std::size_t>(run->info.rocks), whence);
   kinds->kind.assign(kTerrainId + 1, 0);
   kinds->kind[kTerrainId] = kTerrainBits;
-  ReadWorldFile(run_dir, "trees.txt", static_cast<std::size_t>(run->info.trees),
-                std::to_string(run->info.trees) + " trees, " + counts,
-                [&](const TextFile& file, long number, std::string_view line) {
-                  FieldReader r = StartFields(file, number, line, kTreeFields, 5, ' ');
-                  TreeLine t{ReadReal(&r), ReadReal(&r), ReadReal(&r), ReadReal(&r), ReadInt(&r)};
-                  EndFields(r);
-                  if (!(t.trunkwidth > 0)) FailField(r, 4, "a trunk needs a positive diameter");
-                  Claim(kinds, r, 5, t.id, static_cast<uint8_t>(kTrunkBits));
-                  // A tree's canopy is the geom made right after its trunk.
-                  Claim(kinds, r, 5, t.id + 1, static_cast<uint8_t>(kCanopyBits));
-                  run->trees.push_back(t);
-                });
-  ReadWorldFile(run_dir, "rocks.txt", static_cast<std::size_t>(run->info.rocks),
-                std::to_string(run->info.rocks) + " rocks, " + counts,
-                [&](const TextFile& file, long number, std::string_view line) {
-                  FieldReader r = StartFields(file, number, line, kRockFields, 8, ' ');
-                  RockLine k{ReadReal(&r), ReadReal(&r), ReadReal(&r), ReadReal(&r),
-                             ReadReal(&r), ReadReal(&r), ReadReal(&r), ReadInt(&r)};
-                  EndFields(r);
-                  if (!(k.width > 0)) FailField(r, 4, "a rock needs a positive diameter");
-                  if (!(k.length >= k.width)) FailField(r, 5, "a rock is at least as long as it is wide");
-                  Claim(kinds, r, 8, k.id, static_cast<uint8_t>(kRockBits));
-                  run->rocks.push_back(k);
-                });
+  for (std::size_t t = 0; t < world.trees.size(); ++t) {
+    const int32_t id = world.trees[t].id;
+    Claim(kinds, "trees.txt", t + 1, kTreeFields, 5, id, static_cast<uint8_t>(kTrunkBits));
+    // A tree's canopy is the geom made right after its trunk.
+    Claim(kinds, "trees.txt", t + 1, kTreeFields, 5, id + 1, static_cast<uint8_t>(kCanopyBits));
+  }
+  for (std::size_t r = 0; r < world.rocks.size(); ++r)
+    Claim(kinds, "rocks.txt", r + 1, kRockFields, 8, world.rocks[r].id, static_cast<uint8_t>(kRockBits));
+  run->terrain = std::move(world.terrain);
+  run->trees = std::move(world.trees);
+  run->rocks = std::move(world.rocks);
 }
 
 // What a writer cut short leaves of a log line: a start of one, so only the characters of one.
@@ -390,7 +350,7 @@ ScanCount ReadScans(const TextFile& file, const FanAngles& fan, const Identifier
       bool first_ok = true;
       try {
         ReadScanStretch(file, fan, kinds, &first, progress);
-      } catch (const ExportError&) {
+      } catch (const std::runtime_error&) {  // a TextFileError or an ExportError
         first_ok = false;
       }
       helper.join();

@@ -1,4 +1,4 @@
-#include "export/text_fields.h"
+#include "world/text_fields.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -12,7 +12,6 @@
 #include <cstring>
 #include <algorithm>
 
-#include "export/input_error.h"
 
 TextFile::~TextFile() {
   if (mapping) munmap(mapping, mapped);
@@ -23,11 +22,11 @@ void ReadTextFile(TextFile* file, const std::filesystem::path& dir, const std::s
   const std::filesystem::path path = dir / name;
   // Without blocking: a FIFO of that name is refused below rather than waited on.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw ExportError(path.string() + ": cannot open: " + std::strerror(errno));
+  if (fd < 0) throw TextFileError(path.string() + ": cannot open: " + std::strerror(errno));
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
-    throw ExportError(path.string() + ": not a regular file");
+    throw TextFileError(path.string() + ": not a regular file");
   }
   if (info.st_size == 0) {
     close(fd);
@@ -36,7 +35,7 @@ void ReadTextFile(TextFile* file, const std::filesystem::path& dir, const std::s
   void* mapping = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
   const int error = errno;
   close(fd);
-  if (mapping == MAP_FAILED) throw ExportError(path.string() + ": cannot read: " + std::strerror(error));
+  if (mapping == MAP_FAILED) throw TextFileError(path.string() + ": cannot read: " + std::strerror(error));
   madvise(mapping, static_cast<std::size_t>(info.st_size), MADV_SEQUENTIAL);
   file->mapping = mapping;
   file->mapped = static_cast<std::size_t>(info.st_size);
@@ -146,10 +145,10 @@ void EndFields(const FieldReader& reader) {
 
 void FailField(const FieldReader& reader, int field, const std::string& what) {
   const std::string name = field >= 1 && field <= reader.count ? std::string(" (") + reader.names[field - 1] + ")" : "";
-  throw ExportError(reader.file->name + " line " + std::to_string(reader.line) + ", field " + std::to_string(field) +
+  throw TextFileError(reader.file->name + " line " + std::to_string(reader.line) + ", field " + std::to_string(field) +
                     name + ": " + what);
 }
 
 void FailLine(const TextFile& file, long line, const std::string& what) {
-  throw ExportError(file.name + " line " + std::to_string(line) + ": " + what);
+  throw TextFileError(file.name + " line " + std::to_string(line) + ": " + what);
 }

@@ -1,11 +1,17 @@
-// Reading the run's text files: the whole file at once, then line by line, each line a fixed list
-// of fields split at one separator character. Every fault names the file, the line and the field.
+// Reading a run's text files (the world files here, the logs in the exporter): the whole file at
+// once, then line by line, each line a fixed list of fields split at one separator character.
+// Every fault is a TextFileError whose text names the file, the line and the field.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+
+struct TextFileError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 // A file mapped into memory whole: the logs are read once, front to back, and parsing them in place
 // costs no copy and no zeroed buffer. Pages are read in as the parsing reaches them (or all at
@@ -22,7 +28,7 @@ struct TextFile {
   ~TextFile();
 };
 
-// Maps dir / name; a missing or unreadable file, or one that is no regular file, is an ExportError
+// Maps dir / name; a missing or unreadable file, or one that is no regular file, is a TextFileError
 // naming it.
 void ReadTextFile(TextFile* file, const std::filesystem::path& dir, const std::string& name);
 // Reads the whole mapped file in at once: faster than a page at a time for a file read whole.
@@ -38,7 +44,7 @@ struct LineCursor {
 };
 
 // The next line without its line end (a carriage return before it is dropped too); false at the
-// end of the file. A line longer than cursor->longest is an ExportError: the search for its end
+// end of the file. A line longer than cursor->longest is a TextFileError: the search for its end
 // stops there.
 bool NextLine(LineCursor* cursor, std::string_view* line, bool* complete);
 
@@ -60,9 +66,9 @@ int32_t ReadInt(FieldReader* reader);
 double ReadReal(FieldReader* reader);
 // After the last field: the line must end here.
 void EndFields(const FieldReader& reader);
-// An ExportError for the field last read (or `field`, from 1), with `what` after the place.
+// A TextFileError for the field last read (or `field`, from 1), with `what` after the place.
 [[noreturn]] void FailField(const FieldReader& reader, int field, const std::string& what);
 // `text` as a message shows it: at most 40 characters, control characters escaped ("\0", "\x7f").
 std::string Quoted(std::string_view text);
-// An ExportError for a whole line.
+// A TextFileError for a whole line.
 [[noreturn]] void FailLine(const TextFile& file, long line, const std::string& what);
