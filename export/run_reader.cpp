@@ -319,7 +319,6 @@ void CheckRoomForReturns(const TextFile& file, std::size_t steps) {
 ScanCount ReadScans(const TextFile& file, const FanAngles& fan, const IdentifierKinds& kinds, std::size_t steps,
                     Run* run, Progress* progress) {
   CheckRoomForReturns(file, steps + 1);
-  PopulateTextFile(file);
   ScanStretch whole;
   whole.end = file.text.size();
   whole.step_limit = steps;
@@ -339,6 +338,7 @@ ScanCount ReadScans(const TextFile& file, const FanAngles& fan, const Identifier
       const std::size_t before = static_cast<std::size_t>(second.lines_before);
       first.returns.reserve(std::max(expected, before));
       second.returns.reserve(expected > before ? expected - before : kRaysPerStep);
+      PopulateTextFile(file);
       std::exception_ptr failed_second;
       std::thread helper([&] {
         try {
@@ -366,6 +366,7 @@ ScanCount ReadScans(const TextFile& file, const FanAngles& fan, const Identifier
     }
     if (!read) {
       whole.returns.reserve((steps + 1) * kRaysPerStep);
+      if (second.begin == 0) PopulateTextFile(file);
       ReadScanStretch(file, fan, kinds, &whole, progress);
     }
   } catch (const std::bad_alloc&) {
@@ -404,6 +405,12 @@ Run ReadRun(const std::filesystem::path& run_dir, const FanAngles& fan, Progress
   const std::size_t most_steps = scans.text.size() / (kRaysPerStep * kShortestScanLine) + 1;
   bool movement_cut = false;
   run.poses = ReadMovements(movements, most_steps, scans, &movement_cut, &run);
+  // And the scan log by the movement log: no longer than the scan lines of its steps can be.
+  const double longest_scans = (static_cast<double>(run.poses.size()) + 1) * kRaysPerStep * kLongestScanLine;
+  if (static_cast<double>(scans.text.size()) > longest_scans)
+    throw ExportError(scans.name + ": " + std::to_string(scans.text.size()) + " bytes, more than the scan lines of the " +
+                      std::to_string(run.poses.size()) + " steps of " + movements.name +
+                      " can take: the logs disagree");
   const ScanCount scan = ReadScans(scans, fan, kinds, run.poses.size(), &run, progress);
   EndProgress(progress);
   const std::size_t logged = run.poses.size();

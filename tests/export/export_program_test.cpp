@@ -341,6 +341,12 @@ TEST(ExportProgramTest, BadInputIsRefusedByFileLineAndFieldAndLeavesNoOutput) {
       {"a log of NULs without a line feed",
        [](const fs::path& run) { WriteAll(run / "data/movements.txt", std::string(8 << 20, '\0')); },
        "data/movements.txt line 1: longer than any line of this file can be (512 bytes): \"\\0\\0"},
+      {"a scan log far longer than the scan lines of its steps can be",
+       [](const fs::path& run) {
+         WriteAll(run / "data/lasercasts.txt", ReadAll(run / "data/lasercasts.txt") + std::string(64 << 20, '\0'));
+       },
+       "bytes, more than the scan lines of the " + std::to_string(logged) +
+           " steps of data/movements.txt can take: the logs disagree"},
       {"a last line without its line feed that no log line starts with",
        [](const fs::path& run) {
          auto lines = Lines(ReadAll(run / "data/lasercasts.txt"));
@@ -460,6 +466,33 @@ TEST(ExportProgramTest, AnOutputThatCannotBePutInPlaceLeavesEveryEarlierOutputAs
     }
     EXPECT_EQ(FilesIn(out), outputs) << blocked;
   }
+}
+
+// A run whose returns need more memory than the export may have is refused with the file and the
+// size, before its scan log is read. Here 40000 movement lines beside a (sparse) scan log just
+// long enough for them, under a 1.6 GB limit on the exporter's address space.
+TEST(ExportProgramTest, ARunTooLargeForTheMachineIsRefusedWithTheSizeItNeeds) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "an address-space limit leaves AddressSanitizer no room for its shadow memory";
+#endif
+  Folder folder;
+  const fs::path run = CopyOfFlownRun(folder);
+  std::string moves;
+  constexpr std::size_t kSteps = 40000;
+  for (std::size_t t = 0; t < kSteps; ++t)
+    moves += std::to_string(t) + "\t0.000000\t0.000000\t0.000000\t0.000000\t1.000000\t2.000000\t4.500000\t0.010000\n";
+  WriteAll(run / "data/movements.txt", moves);
+  WriteAll(run / "data/lasercasts.txt", "");
+  fs::resize_file(run / "data/lasercasts.txt", kSteps * 2592 * 12);
+  const fs::path out = folder.path / "out";
+  const ChildResult result = RunLimited({"/bin/sh", "-c", "ulimit -v 1600000 && exec \"$0\" \"$@\"", ZORVIK_EXPORT,
+                                         "--only", "trajectory", run.string(), out.string()});
+  EXPECT_EQ(result.exit_code, 1) << result.output;
+  EXPECT_NE(result.output.find("zorvik-export: data/lasercasts.txt: its 40000 steps need 1658 MB of memory for their "
+                               "scan returns, more than this machine can give"),
+            std::string::npos)
+      << result.output;
+  EXPECT_FALSE(fs::exists(out));
 }
 
 TEST(ExportProgramTest, FailedExportRemovesTheOutputFolderItMade) {
