@@ -75,15 +75,21 @@ OutputFile CreateOutput(const fs::path& dir, const std::string& name) {
   file.final_path = dir / name;
   std::string pattern = (dir / ("." + name + ".XXXXXX.partial")).native();
   const mode_t mode = OutputMode();
+  // A stop between making the file and remembering it would leave it behind: none comes between.
+  const sigset_t stops = CleanupSignals();
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &stops, &before);
   // mkostemps creates with O_EXCL: an existing name, a link among them, is never opened.
   file.fd = mkostemps(pattern.data(), static_cast<int>(std::strlen(".partial")), O_CLOEXEC);
-  if (file.fd < 0) {
-    const int error = errno;
-    throw ExportError(file.final_path.string() + ": cannot create its temporary file in " + dir.string() + ": " +
-                      std::strerror(error));
+  const int create_error = errno;
+  if (file.fd >= 0) {
+    file.temporary_path = pattern;
+    RemoveFileOnSignal(file.temporary_path);
   }
-  file.temporary_path = pattern;
-  RemoveFileOnSignal(file.temporary_path);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (file.fd < 0)
+    throw ExportError(file.final_path.string() + ": cannot create its temporary file in " + dir.string() + ": " +
+                      std::strerror(create_error));
   if (fchmod(file.fd, mode) != 0) {
     const int error = errno;
     close(file.fd);
@@ -151,6 +157,8 @@ void CommitOutputs(std::vector<OutputFile>* files) {
     if (!sigismember(&pending, signal_number)) continue;
     RollBack(&swaps);
     sigprocmask(SIG_UNBLOCK, &stops, nullptr);
+    // Not reached while the stop's handler is installed: it ends the process.
+    throw ExportError("stopped by signal " + std::to_string(signal_number) + " while the outputs were put in place");
   }
   for (Swap& swap : swaps) {
     if (!swap.backup.empty()) unlink(swap.backup.c_str());
