@@ -204,8 +204,9 @@ void ReadScanStretch(const TextFile& file, const FanAngles& fan, const Identifie
   while (cursor.next < stretch->end) {
     if (static_cast<std::size_t>(step) >= stretch->step_limit)
       FailLine(file, cursor.number + 1,
-               "a scan line of time " + std::to_string(step) + ", a step that data/movements.txt does not hold " +
-                   "(its last is time " + std::to_string(static_cast<long long>(stretch->step_limit) - 1) +
+               "a scan line of time " + std::to_string(step) + ", a step that data/movements.txt does not hold (" +
+                   (stretch->step_limit == 0 ? std::string("it holds none")
+                                             : "its last is time " + std::to_string(stretch->step_limit - 1)) +
                    "): the logs disagree");
     ScanReturn sound{};
     const char* line_end = text + cursor.next + std::min(stretch->end - cursor.next, kLongestScanLine);
