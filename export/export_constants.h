@@ -26,9 +26,10 @@ constexpr std::size_t kLongestScanLine = 256;
 // log before anything is sized from it.
 constexpr std::size_t kShortestScanLine = 12;
 // Where zorvik can have flown: it starts over the terrain (within 50 of the origin along x and y,
-// below 5 in z) and no logged step moves it more than one unit along any axis (forward or back 1,
-// climb or descend 0.5), so the pose of time t lies within kStartReach + (t + 1) * kStepReach.
-constexpr double kStartReach = 60;
+// at most 104.5 up when lifted clear of what stands at its start) and no logged step moves it more
+// than one unit along any axis (forward or back 1, climb or descend 0.5), so the pose of time t
+// lies within kStartReach + (t + 1) * kStepReach of the origin along each axis.
+constexpr double kStartReach = 150;
 constexpr double kStepReach = 1.0;
 
 // run.json is a few hundred bytes; a larger one is no run's description.
