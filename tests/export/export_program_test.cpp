@@ -273,6 +273,12 @@ TEST(ExportProgramTest, BadInputIsRefusedByFileLineAndFieldAndLeavesNoOutput) {
          ASSERT_EQ(mkfifo((run / "run.json").c_str(), 0600), 0);
        },
        "/run/run.json is not a regular file"},
+      {"scan log a FIFO",
+       [](const fs::path& run) {
+         fs::remove(run / "data/lasercasts.txt");
+         ASSERT_EQ(mkfifo((run / "data/lasercasts.txt").c_str(), 0600), 0);
+       },
+       "/run/data/lasercasts.txt: not a regular file"},
       {"run.json a link to /dev/zero",
        [](const fs::path& run) {
          fs::remove(run / "run.json");
