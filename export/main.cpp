@@ -1,6 +1,6 @@
 // zorvik-export: a finished run's logs and world files as point clouds, a trajectory, a ground-truth
-// mesh and a picture. Reads the run, checks it, writes every output under a temporary name, and
-// renames them all into place only when all are whole.
+// mesh and a picture. Locks the output folder, reads the run and checks it, writes every output
+// under a temporary name, and puts them all in place only when all are whole.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
