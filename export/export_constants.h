@@ -16,12 +16,34 @@ constexpr int kMissCategory = 0;
 // The terrain is the first geom a world registers.
 constexpr int32_t kTerrainId = 1;
 
+// The longest line each log can hold, its line feed included, with room to spare: zorvik's own
+// lines are far shorter (a scan line about 40 bytes, a movement line about 100), and a log whose
+// line runs on is refused at that line instead of being searched to its end.
+constexpr std::size_t kLongestMovementLine = 512;
+constexpr std::size_t kLongestScanLine = 256;
+// The shortest scan line the reader takes ("0<tab>0<tab>0<tab>0<tab>0<tab>0" and its line feed):
+// a scan log of n bytes holds at most n / (kRaysPerStep * this) steps, which bounds the movement
+// log before anything is sized from it.
+constexpr std::size_t kShortestScanLine = 12;
+// Where zorvik can have flown: it starts over the terrain (within 50 of the origin along x and y,
+// at most 104.5 up when lifted clear of what stands at its start) and no logged step moves it more
+// than one unit along any axis (forward or back 1, climb or descend 0.5), so the pose of time t
+// lies within kStartReach + (t + 1) * kStepReach of the origin along each axis.
+constexpr double kStartReach = 150;
+constexpr double kStepReach = 1.0;
+
+// run.json is a few hundred bytes; a larger one is no run's description.
+constexpr std::size_t kMaxRunJsonBytes = 1 << 20;
+
 // --- What the exporter writes -------------------------------------------------------------------
 
 // Each kind's LAS class, name, colour and reflectance are in its row of world/object_kinds.h.
 // A thousandth of a world unit: finer than any use of a cloud needs, and coarse enough that every
 // flight's coordinates fit the format's 32-bit stored numbers many times over.
 constexpr double kLasScale = 0.001;
+// Where a flight reaches farther than 0.001 holds (about 2100 km either side of the middle), the
+// scale widens by powers of ten up to this: coarser would merge whole trees into one point.
+constexpr double kCoarsestLasScale = 1.0;
 
 // Files are written in blocks of this size: large enough that system calls cost nothing next to
 // formatting, small enough to stay in cache.

@@ -4,6 +4,7 @@
 #include <bit>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -17,9 +18,10 @@ constexpr uint16_t kExtraBytesEntrySize = 192;
 constexpr uint16_t kBaseRecordSize = 30;  // format 6 without extra bytes
 constexpr uint16_t kRecordSize = kBaseRecordSize + 4;  // + object_id, a 32-bit signed integer
 constexpr uint8_t kPointFormat = 6;
-// Global encoding: bit 4, the coordinate system is given as WKT (required for formats 6 to 10).
+// Global encoding: bit 4, the coordinate system is given as WKT (required for formats 6 to 10);
+// bit 3, the return numbers are synthetic (every point is "return 1 of 1" of a simulated ray).
 // Bit 0 stays clear: the GPS time is not a real time but the step counter.
-constexpr uint16_t kGlobalEncoding = 1 << 4;
+constexpr uint16_t kGlobalEncoding = (1 << 4) | (1 << 3);
 // The scan angle field counts in steps of 0.006 degrees, from -30000 to 30000: 180 degrees either
 // way from straight down is straight up.
 constexpr double kScanAngleUnit = 0.006;
@@ -28,11 +30,13 @@ constexpr int kScanAngleLimit = 30000;
 // the logged azimuths of the rays straight ahead and behind (0, 3.141593) give at most 3.5e-7.
 constexpr double kSidewaysTolerance = 1e-6;
 
-// A local frame, not a place on Earth. Tools need a unit; the world's one unit is written as one
-// metre.
+// A local frame, not a place on Earth: a WKT2 engineering coordinate system with three Cartesian
+// axes, which PROJ and GDAL read (a WKT1 LOCAL_CS with three axes they refuse). Tools need a unit;
+// the world's one unit is written as one metre.
 const std::string kWkt =
-    "LOCAL_CS[\"zorvik simulator world frame: right-handed, +z up, one world unit as one metre\","
-    "LOCAL_DATUM[\"zorvik world\",0],UNIT[\"metre\",1],AXIS[\"X\",OTHER],AXIS[\"Y\",OTHER],AXIS[\"Z\",UP]]";
+    "ENGCRS[\"zorvik simulator world frame: right-handed, +z up, one world unit as one metre\","
+    "EDATUM[\"zorvik simulator world\"],CS[Cartesian,3],AXIS[\"x\",unspecified,ORDER[1]],"
+    "AXIS[\"y\",unspecified,ORDER[2]],AXIS[\"z\",up,ORDER[3]],LENGTHUNIT[\"metre\",1]]";
 
 // Little-endian fields into a byte array, at fixed offsets.
 struct Bytes {
@@ -47,33 +51,38 @@ struct Bytes {
 };
 static_assert(std::endian::native == std::endian::little, "LAS is little-endian; so is every machine we build on");
 
-struct Summary {
-  uint64_t count = 0;
+struct Bounds {
   std::array<double, 3> min{}, max{};
 };
 
-Summary Summarise(const Run& run, const FanAngles& fan, const Selection& selection) {
-  Summary s;
-  s.min.fill(std::numeric_limits<double>::infinity());
-  s.max.fill(-std::numeric_limits<double>::infinity());
+Bounds PointBounds(const Run& run, const FanAngles& fan, const Selection& selection, uint64_t points) {
+  Bounds b;
+  if (points == 0) return b;
+  b.min.fill(std::numeric_limits<double>::infinity());
+  b.max.fill(-std::numeric_limits<double>::infinity());
   ForEachPoint(
       run, fan, selection,
       [&](const ExportPoint& p) {
-        ++s.count;
-        s.min[0] = std::min(s.min[0], p.x), s.max[0] = std::max(s.max[0], p.x);
-        s.min[1] = std::min(s.min[1], p.y), s.max[1] = std::max(s.max[1], p.y);
-        s.min[2] = std::min(s.min[2], p.z), s.max[2] = std::max(s.max[2], p.z);
+        b.min[0] = std::min(b.min[0], p.x), b.max[0] = std::max(b.max[0], p.x);
+        b.min[1] = std::min(b.min[1], p.y), b.max[1] = std::max(b.max[1], p.y);
+        b.min[2] = std::min(b.min[2], p.z), b.max[2] = std::max(b.max[2], p.z);
       },
       [](std::size_t) {});
-  if (s.count == 0) s.min.fill(0), s.max.fill(0);
-  return s;
+  return b;
 }
 
-// Stored coordinate of a value: whole steps of kLasScale from the offset.
-int32_t Quantise(double value, double offset) {
-  return static_cast<int32_t>(std::llround((value - offset) / kLasScale));
+// Stored coordinate of a value: whole steps of `scale` from the offset.
+int32_t Quantise(double value, double offset, double scale) {
+  return static_cast<int32_t>(std::llround((value - offset) / scale));
 }
-double Dequantise(int32_t stored, double offset) { return offset + stored * kLasScale; }
+double Dequantise(int32_t stored, double offset, double scale) { return offset + stored * scale; }
+
+// Whether every value in [low, high] is stored within the 32-bit range at `scale` from `offset`.
+bool Fits(double low, double high, double offset, double scale) {
+  constexpr double kLargest = 2147483647.0;
+  const double reach = std::max(offset - low, high - offset) / scale + 0.5;
+  return std::isfinite(reach) && reach <= kLargest;
+}
 
 }  // namespace
 
@@ -85,18 +94,50 @@ int16_t LasScanAngle(double elevation, double left) {
   return static_cast<int16_t>(std::clamp<long>(units, -kScanAngleLimit, kScanAngleLimit));
 }
 
-void WriteLas(OutputFile* file, const Run& run, const FanAngles& fan, const Selection& selection,
-              Progress* progress) {
-  const Summary summary = Summarise(run, fan, selection);
-  // Offsets: the whole unit at the middle of the bounds, so stored numbers stay small and the
-  // offset itself is exact.
-  std::array<double, 3> offset{};
-  for (int a = 0; a < 3; ++a) offset[a] = std::round((summary.min[a] + summary.max[a]) / 2);
+LasFrame ChooseLasFrame(const std::array<double, 3>& min, const std::array<double, 3>& max, std::string* warning) {
+  LasFrame frame;
+  for (int a = 0; a < 3; ++a) {
+    const char axis = static_cast<char>('x' + a);
+    // The whole unit at the middle of the bounds, so stored numbers stay small and the offset
+    // itself is exact.
+    frame.offset[a] = std::round(min[a] / 2 + max[a] / 2);
+    // Powers of ten written as literals, so the header holds the nearest double to each.
+    constexpr double kScales[] = {kLasScale, 0.01, 0.1, kCoarsestLasScale};
+    static_assert(kLasScale == 0.001 && kCoarsestLasScale == 1.0, "the scales above run from one to the other");
+    double scale = kLasScale;
+    for (const double wider : kScales) {
+      scale = wider;
+      if (Fits(min[a], max[a], frame.offset[a], scale)) break;
+    }
+    if (!std::isfinite(frame.offset[a]) || !Fits(min[a], max[a], frame.offset[a], scale))
+      throw ExportError("points.las: the points reach from " + std::to_string(min[a]) + " to " +
+                        std::to_string(max[a]) + " along " + axis +
+                        ", farther than 32-bit stored coordinates reach even at a scale of " +
+                        std::to_string(static_cast<int>(kCoarsestLasScale)) + " unit");
+    if (scale != kLasScale) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%g", scale);
+      *warning += std::string(warning->empty() ? "" : "; ") + "points.las: the points reach from " +
+                  std::to_string(min[a]) + " to " + std::to_string(max[a]) + " along " + axis +
+                  ", more than 32-bit stored coordinates hold at a scale of 0.001: " + axis +
+                  " is stored at a scale of " + text;
+    }
+    frame.scale[a] = scale;
+  }
+  return frame;
+}
+
+void WriteLas(OutputFile* file, const Run& run, const FanAngles& fan, const Selection& selection, uint64_t points,
+              Progress* progress, std::string* warning) {
+  const Bounds bounds = PointBounds(run, fan, selection, points);
+  const LasFrame frame = ChooseLasFrame(bounds.min, bounds.max, warning);
+  const std::array<double, 3>& offset = frame.offset;
+  const std::array<double, 3>& scale = frame.scale;
   // The header's bounds are those of the stored coordinates, as a reader sees them.
   std::array<double, 3> min{}, max{};
   for (int a = 0; a < 3; ++a) {
-    min[a] = Dequantise(Quantise(summary.min[a], offset[a]), offset[a]);
-    max[a] = Dequantise(Quantise(summary.max[a], offset[a]), offset[a]);
+    min[a] = Dequantise(Quantise(bounds.min[a], offset[a], scale[a]), offset[a], scale[a]);
+    max[a] = Dequantise(Quantise(bounds.max[a], offset[a], scale[a]), offset[a], scale[a]);
   }
 
   const uint32_t wkt_size = static_cast<uint32_t>(kWkt.size() + 1);  // with its terminating null
@@ -117,15 +158,15 @@ void WriteLas(OutputFile* file, const Run& run, const FanAngles& fan, const Sele
   h.Put<uint8_t>(104, kPointFormat);
   h.Put<uint16_t>(105, kRecordSize);
   // The legacy counts (offsets 107 and 111) stay 0, as they must for formats 6 to 10.
-  for (int a = 0; a < 3; ++a) h.Put<double>(131 + 8 * a, kLasScale);
+  for (int a = 0; a < 3; ++a) h.Put<double>(131 + 8 * a, scale[a]);
   for (int a = 0; a < 3; ++a) h.Put<double>(155 + 8 * a, offset[a]);
   for (int a = 0; a < 3; ++a) {
     h.Put<double>(179 + 16 * a, max[a]);
     h.Put<double>(187 + 16 * a, min[a]);
   }
   // Waveform data (227), extended VLRs (235, 243): none.
-  h.Put<uint64_t>(247, summary.count);
-  h.Put<uint64_t>(255, summary.count);  // every point is return 1 of 1
+  h.Put<uint64_t>(247, points);
+  h.Put<uint64_t>(255, points);  // every point is return 1 of 1
 
   std::size_t at = kHeaderSize;
   h.PutText(at + 2, 16, "LASF_Projection");
@@ -154,9 +195,9 @@ void WriteLas(OutputFile* file, const Run& run, const FanAngles& fan, const Sele
       run, fan, selection,
       [&](const ExportPoint& p) {
         std::memset(record, 0, sizeof record);
-        r.Put<int32_t>(0, Quantise(p.x, offset[0]));
-        r.Put<int32_t>(4, Quantise(p.y, offset[1]));
-        r.Put<int32_t>(8, Quantise(p.z, offset[2]));
+        r.Put<int32_t>(0, Quantise(p.x, offset[0], scale[0]));
+        r.Put<int32_t>(4, Quantise(p.y, offset[1], scale[1]));
+        r.Put<int32_t>(8, Quantise(p.z, offset[2], scale[2]));
         r.Put<uint16_t>(12, p.intensity);
         r.Put<uint8_t>(14, 0x11);  // return 1 of 1
         r.Put<uint8_t>(16, LasClass(p.category));

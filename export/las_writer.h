@@ -4,6 +4,9 @@
 // description), then one 34-byte record per point.
 #pragma once
 
+#include <array>
+#include <string>
+
 #include "export/fan_angles.h"
 #include "export/output_file.h"
 #include "export/points.h"
@@ -21,5 +24,15 @@ uint8_t LasClass(uint8_t category, ObjectKinds kinds = kObjectKinds);
 // plane of the heading count as right. Clamped to the format's 30000, straight up.
 int16_t LasScanAngle(double elevation, double left);
 
-void WriteLas(OutputFile* file, const Run& run, const FanAngles& fan, const Selection& selection,
-              Progress* progress);
+// The stored coordinates' scale and offset along x, y and z.
+struct LasFrame {
+  std::array<double, 3> scale{}, offset{};
+};
+// The frame for points within [min, max]: a scale of 0.001 (kLasScale) wherever every point fits
+// the 32-bit stored numbers at it, else the finest power of ten that fits them up to
+// kCoarsestLasScale, with a sentence for *warning saying so; ExportError beyond that. Never a
+// frame in which a stored number wraps.
+LasFrame ChooseLasFrame(const std::array<double, 3>& min, const std::array<double, 3>& max, std::string* warning);
+// `points` is the number of points the selection gives.
+void WriteLas(OutputFile* file, const Run& run, const FanAngles& fan, const Selection& selection, uint64_t points,
+              Progress* progress, std::string* warning);

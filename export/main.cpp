@@ -1,33 +1,31 @@
 // zorvik-export: a finished run's logs and world files as point clouds, a trajectory, a ground-truth
-// mesh and a picture. Reads the run, checks it, writes every output under a temporary name, and
-// renames them all into place only when all are whole.
+// mesh and a picture. Locks the output folder, reads the run and checks it, writes every output
+// under a temporary name, and puts them all in place only when all are whole.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <exception>
-#include <functional>
-#include <thread>
 #include <filesystem>
 #include <new>
 #include <optional>
 #include <memory>
 #include <utility>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
-#include "export/canvas.h"
 #include "export/fan_angles.h"
 #include "export/input_error.h"
 #include "export/intensity.h"
-#include "export/las_writer.h"
 #include "export/options.h"
 #include "export/output_file.h"
-#include "export/picture.h"
-#include "export/ply_writer.h"
+#include "export/output_folder.h"
+#include "export/output_kinds.h"
 #include "export/points.h"
 #include "export/progress.h"
+#include "export/signal_cleanup.h"
 #include "export/run_reader.h"
-#include "export/trajectory_writer.h"
-#include "export/world_mesh.h"
 #include "export/world_rebuild.h"
 
 namespace fs = std::filesystem;
@@ -38,8 +36,21 @@ void Report(const fs::path& path, const std::string& what) {
   std::printf("%-40s %s\n", path.string().c_str(), what.c_str());
 }
 
-// Everything but the command line; throws ExportError.
-void Export(const Options& options, std::vector<OutputFile>* outputs, bool* made_out_dir) {
+bool Chosen(const Options& options, ShapesNeed need) {
+  for (std::size_t k = 0; k < kOutputKinds.size(); ++k)
+    if (options.outputs[k] && kOutputKinds[k].shapes == need) return true;
+  return false;
+}
+
+bool Chosen(const Options& options, std::string_view name) {
+  for (std::size_t k = 0; k < kOutputKinds.size(); ++k)
+    if (options.outputs[k] && kOutputKinds[k].name == name) return true;
+  return false;
+}
+
+// Everything but the command line and the output folder; throws ExportError, or TextFileError for a
+// malformed file.
+void Export(const Options& options, std::vector<OutputFile>* outputs) {
   Progress progress = StartProgress();
   const FanAngles fan = MakeFanAngles();
   Run run = ReadRun(options.run_dir, fan, &progress);
@@ -53,13 +64,13 @@ void Export(const Options& options, std::vector<OutputFile>* outputs, bool* made
   // Canopy sizes and the surfaces the rays met come only from the rebuilt world: the point clouds
   // (for their intensities) and world.ply need it, the picture can do without it.
   std::string needed_by;
-  for (const auto& [wanted, name] : {std::pair{options.outputs.las, "points.las"}, std::pair{options.outputs.ply, "points.ply"},
-                                     std::pair{options.outputs.world, "world.ply"}})
-    if (wanted) needed_by += (needed_by.empty() ? "" : ", ") + std::string(name);
+  for (std::size_t k = 0; k < kOutputKinds.size(); ++k)
+    if (options.outputs[k] && kOutputKinds[k].shapes == ShapesNeed::kRequired)
+      needed_by += (needed_by.empty() ? "" : ", ") + std::string(kOutputKinds[k].file);
   std::unique_ptr<RebuiltWorld> rebuilt;
   if (!needed_by.empty()) {
     rebuilt = RebuildWorld(run, needed_by);
-  } else if (options.outputs.picture) {
+  } else if (Chosen(options, ShapesNeed::kIfTheyCanBeMade)) {
     try {
       rebuilt = RebuildWorld(run, "flight.png");
     } catch (const ExportError&) {
@@ -68,73 +79,56 @@ void Export(const Options& options, std::vector<OutputFile>* outputs, bool* made
   }
   std::optional<std::vector<TreeShape>> shapes;
   if (rebuilt) shapes = TreeShapes(*rebuilt->world);
-  if (options.outputs.las || options.outputs.ply)
+  if (Chosen(options, "las") || Chosen(options, "ply"))
     run.intensity = ComputeIntensities(run, fan, selection, MakeHitSurfaces(*rebuilt->world));
   rebuilt.reset();
+  const ExportSource source{run, fan, selection, shapes ? &*shapes : nullptr, CountPoints(run, selection)};
 
-  std::error_code error;
-  if (!fs::is_directory(options.out_dir, error)) {
-    if (!fs::create_directories(options.out_dir, error) && !fs::is_directory(options.out_dir))
-      throw ExportError(options.out_dir.string() + ": cannot make the output folder: " + error.message());
-    *made_out_dir = true;
-  }
   // The outputs are independent of each other: two threads write them, the largest first. Each
   // file's bytes do not depend on which thread wrote it or when.
-  struct Task {
-    const char* name;
-    const char* what;
-    std::function<void(OutputFile*, Progress*)> write;
-  };
-  std::vector<Task> tasks;
-  if (options.outputs.las)
-    tasks.push_back({"points.las", "LAS 1.4 point cloud",
-                     [&](OutputFile* f, Progress* p) { WriteLas(f, run, fan, selection, p); }});
-  if (options.outputs.ply)
-    tasks.push_back({"points.ply", "PLY point cloud",
-                     [&](OutputFile* f, Progress* p) { WritePointsPly(f, run, fan, selection, p); }});
-  if (options.outputs.picture)
-    tasks.push_back({"flight.png", "picture", [&](OutputFile* f, Progress*) {
-                       WritePng(f, DrawFlightPicture(run, fan, selection, shapes ? &*shapes : nullptr));
-                     }});
-  if (options.outputs.world)
-    tasks.push_back({"world.ply", "ground-truth mesh",
-                     [&](OutputFile* f, Progress*) { WriteWorldPly(f, MakeWorldMesh(run, *shapes)); }});
-  if (options.outputs.trajectory)
-    tasks.push_back({"trajectory.txt", "trajectory (TUM)",
-                     [&](OutputFile* f, Progress*) { WriteTrajectory(f, run, selection); }});
+  std::vector<const OutputKind*> tasks;
+  for (std::size_t k = 0; k < kOutputKinds.size(); ++k)
+    if (options.outputs[k]) tasks.push_back(&kOutputKinds[k]);
+  std::stable_sort(tasks.begin(), tasks.end(),
+                   [](const OutputKind* a, const OutputKind* b) { return a->write_order < b->write_order; });
   const std::size_t base = outputs->size();
-  for (const Task& task : tasks) outputs->push_back(CreateOutput(options.out_dir, task.name));
+  for (const OutputKind* task : tasks) outputs->push_back(CreateOutput(options.out_dir, task->file));
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
   // One slot a task: when two outputs fail at once, the first in the list is reported, whichever
   // thread saw its fault first.
   std::vector<std::exception_ptr> failures(tasks.size());
-  auto work = [&](Progress* shown) {
-    for (std::size_t i; !failed && (i = next++) < tasks.size();) {
-      try {
-        OutputFile* file = &(*outputs)[base + i];
-        tasks[i].write(file, shown);
-        FinishOutput(file);
-      } catch (...) {
-        failures[i] = std::current_exception();
-        failed = true;
-      }
+  std::vector<std::string> warnings(tasks.size());
+  auto write = [&](std::size_t i, Progress* shown) {
+    try {
+      OutputFile* file = &(*outputs)[base + i];
+      tasks[i]->write(file, source, shown, &warnings[i]);
+      FinishOutput(file);
+    } catch (...) {
+      failures[i] = std::current_exception();
+      failed = true;
     }
   };
+  auto work = [&](Progress* shown) {
+    for (std::size_t i; !failed && (i = next++) < tasks.size();) write(i, shown);
+  };
+  // The largest output is this thread's, so its bar is the one shown.
+  const std::size_t largest = next++;
   Progress quiet;  // the helper thread draws no bar of its own
   std::thread helper(work, &quiet);
+  if (largest < tasks.size()) write(largest, &progress);
   work(&progress);
   helper.join();
   EndProgress(&progress);
   for (const std::exception_ptr& failure : failures)
     if (failure) std::rethrow_exception(failure);
+  for (const std::string& warning : warnings)
+    if (!warning.empty()) std::fprintf(stderr, "zorvik-export: warning: %s\n", warning.c_str());
   CommitOutputs(outputs);
 
-  uint64_t points = 0;
-  ForEachPoint(run, fan, selection, [&](const ExportPoint&) { ++points; }, [](std::size_t) {});
   std::printf("exported %zu of %zu logged steps, %llu points\n", steps.end > steps.first ? steps.end - steps.first : 0,
-              run.poses.size(), static_cast<unsigned long long>(points));
-  for (const Task& task : tasks) Report(options.out_dir / task.name, task.what);
+              run.poses.size(), static_cast<unsigned long long>(source.points));
+  for (const OutputKind* task : tasks) Report(options.out_dir / task->file, task->report);
 }
 
 }  // namespace
@@ -152,13 +146,15 @@ int main(int argc, char** argv) {
     std::fputs(UsageText().c_str(), stdout);
     return 0;
   }
-  RemoveOutputsOnSignals();
+  InstallSignalCleanup();
   std::vector<OutputFile> outputs;
-  outputs.reserve(8);  // OutputFile references stay valid while the outputs are written
-  bool made_out_dir = false;
+  outputs.reserve(kOutputKinds.size());  // OutputFile references stay valid while the outputs are written
+  OutputFolder folder;
   std::string failure;
   try {
-    Export(options, &outputs, &made_out_dir);
+    // The folder first: a second export into it is refused before it reads anything.
+    folder = OpenOutputFolder(options.out_dir);
+    Export(options, &outputs);
   } catch (const ExportError& e) {
     failure = e.what();
   } catch (const std::bad_alloc&) {
@@ -169,8 +165,7 @@ int main(int argc, char** argv) {
   if (failure.empty() && std::fflush(stdout) != 0) failure = "cannot write the report to standard output";
   if (!failure.empty()) {
     DiscardOutputs(&outputs);
-    std::error_code ignored;
-    if (made_out_dir) fs::remove(options.out_dir, ignored);  // only when empty, as it was made empty
+    RemoveFoldersMade(&folder);
     std::fprintf(stderr, "zorvik-export: %s\n", failure.c_str());
     return 1;
   }

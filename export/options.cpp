@@ -1,10 +1,15 @@
 #include "export/options.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "export/input_error.h"
 
 namespace {
+
+// --help's lines stay within this width; continued option texts start at this column.
+constexpr std::size_t kUsageWidth = 96;
+constexpr std::size_t kUsageIndent = 19;
 
 int32_t WholeNumber(const std::string& text, const std::string& option, int32_t low) {
   int32_t value = 0;
@@ -14,50 +19,59 @@ int32_t WholeNumber(const std::string& text, const std::string& option, int32_t 
   return value;
 }
 
-Outputs ParseOutputs(const std::string& list) {
-  Outputs o{false, false, false, false, false};
+// The names --only takes, for its message.
+std::string OutputNames() {
+  std::string names;
+  for (const OutputKind& kind : kOutputKinds) names += (names.empty() ? "" : ", ") + std::string(kind.name);
+  return names;
+}
+
+OutputChoice ParseOutputs(const std::string& list) {
+  OutputChoice chosen(kOutputKinds.size(), false);
   std::size_t start = 0;
   while (start <= list.size()) {
     const std::size_t comma = list.find(',', start);
     const std::string name = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    if (name == "las" || name == "points.las") {
-      o.las = true;
-    } else if (name == "ply" || name == "points.ply") {
-      o.ply = true;
-    } else if (name == "trajectory" || name == "trajectory.txt") {
-      o.trajectory = true;
-    } else if (name == "world" || name == "world.ply") {
-      o.world = true;
-    } else if (name == "picture" || name == "flight.png") {
-      o.picture = true;
-    } else {
-      throw ExportError("--only: \"" + name + "\" is none of las, ply, trajectory, world, picture");
-    }
+    std::size_t k = 0;
+    while (k < kOutputKinds.size() && name != kOutputKinds[k].name && name != kOutputKinds[k].file) ++k;
+    if (k == kOutputKinds.size()) throw ExportError("--only: \"" + name + "\" is none of " + OutputNames());
+    chosen[k] = true;
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
-  return o;
+  return chosen;
 }
 
 }  // namespace
 
 std::string UsageText() {
-  return "usage: zorvik-export [options] RUN_DIR OUT_DIR\n"
-         "\n"
-         "Turns a finished zorvik run (RUN_DIR holds terrain.txt, trees.txt, rocks.txt, data/movements.txt,\n"
-         "data/lasercasts.txt and, when zorvik wrote it, run.json) into files that mapping tools read,\n"
-         "written into OUT_DIR (made when missing):\n"
-         "  points.las       LAS 1.4 point format 6: classes 2 ground, 5 canopy, 64 trunk, 65 rock,\n"
-         "                   GPS time = step, extra bytes field object_id\n"
-         "  points.ply       binary PLY: x y z, time, azimuth_index, elevation_index, range, category,\n"
-         "                   object_id\n"
-         "  trajectory.txt   the helicopter's poses, TUM format (timestamp = step)\n"
-         "  world.ply        the world as one triangle mesh with category and object_id per face\n"
-         "  flight.png       a picture of the flight: top view, side view along the path, legend\n"
-         "\n"
-         "options:\n"
-         "  --only LIST      write only these outputs: a comma-separated list of las, ply, trajectory,\n"
-         "                   world, picture (default: all)\n"
+  std::string text =
+      "usage: zorvik-export [options] RUN_DIR OUT_DIR\n"
+      "\n"
+      "Turns a finished zorvik run (RUN_DIR holds terrain.txt, trees.txt, rocks.txt, data/movements.txt,\n"
+      "data/lasercasts.txt and, when zorvik wrote it, run.json) into files that mapping tools read,\n"
+      "written into OUT_DIR (made when missing):\n";
+  for (const OutputKind& kind : kOutputKinds) {
+    std::string file = kind.file;
+    file.resize(std::max<std::size_t>(file.size(), 16), ' ');
+    text += "  " + file + " " + kind.help + "\n";
+  }
+  text += "\noptions:\n";
+  // --only's list, wrapped as the other options' text is.
+  std::string line = "  --only LIST      write only these outputs: a comma-separated list of";
+  std::vector<std::string> words;
+  for (const OutputKind& kind : kOutputKinds) words.push_back(std::string(kind.name) + ",");
+  words.back().pop_back();
+  words.push_back("(default: all)");
+  for (const std::string& word : words) {
+    if (line.size() + 1 + word.size() > kUsageWidth) {
+      text += line + "\n";
+      line = std::string(kUsageIndent, ' ') + word;
+    } else {
+      line += " " + word;
+    }
+  }
+  return text + line + "\n" +
          "  --steps A:B      only steps with time A to B, both included; either may be left out\n"
          "                   (\"10:\" from 10 on, \":99\" up to 99)\n"
          "  --every N        points from every N-th of those steps only (default 1: all)\n"
@@ -65,9 +79,11 @@ std::string UsageText() {
          "                   object_id 0, LAS class 66); left out by default\n"
          "  -h, --help       this text\n"
          "\n"
-         "A run cut short inside a step is exported up to its last whole step, with a warning. Outputs\n"
-         "are written under temporary names and renamed when all are whole: a failed export leaves\n"
-         "none. Exit status: 0 done, 1 bad input or a failed write, 2 bad command line.\n";
+         "A run cut short inside its last step is exported up to its last whole step, with a warning;\n"
+         "logs that disagree otherwise are refused. OUT_DIR is locked while an export writes into it.\n"
+         "Outputs are written under temporary names and put in place, all or none, when all are whole:\n"
+         "a failed export leaves none. Exit status: 0 done, 1 bad input, another export in OUT_DIR or a\n"
+         "failed write, 2 bad command line.\n";
 }
 
 Options ParseOptions(const std::vector<std::string>& args) {

@@ -5,16 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "export/output_kinds.h"
 #include "export/points.h"
-
-struct Outputs {
-  bool las = true, ply = true, trajectory = true, world = true, picture = true;
-};
 
 struct Options {
   std::filesystem::path run_dir;
   std::filesystem::path out_dir;
-  Outputs outputs;
+  OutputChoice outputs = OutputChoice(kOutputKinds.size(), true);
   Selection selection;
   bool help = false;
 };

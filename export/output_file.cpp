@@ -2,62 +2,100 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "export/export_constants.h"
 #include "export/input_error.h"
+#include "export/signal_cleanup.h"
+
+namespace fs = std::filesystem;
 
 namespace {
-
-// Temporary paths a signal handler may remove: plain arrays, since a handler may not allocate.
-constexpr int kMaxPending = 16;
-constexpr std::size_t kMaxPath = 4096;
-char pending_paths[kMaxPending][kMaxPath];
-volatile sig_atomic_t pending_used[kMaxPending];
-
-void Remember(const std::filesystem::path& path) {
-  const std::string& text = path.native();
-  if (text.size() >= kMaxPath) return;
-  for (int i = 0; i < kMaxPending; ++i) {
-    if (pending_used[i]) continue;
-    std::memcpy(pending_paths[i], text.c_str(), text.size() + 1);
-    pending_used[i] = 1;
-    return;
-  }
-}
-
-void Forget(const std::filesystem::path& path) {
-  for (int i = 0; i < kMaxPending; ++i)
-    if (pending_used[i] && path.native() == pending_paths[i]) pending_used[i] = 0;
-}
-
-void RemovePendingAndDie(int signal_number) {
-  for (int i = 0; i < kMaxPending; ++i)
-    if (pending_used[i]) unlink(pending_paths[i]);
-  // The default action reports the signal to whoever started us.
-  ::signal(signal_number, SIG_DFL);
-  raise(signal_number);
-}
 
 [[noreturn]] void Fail(const OutputFile& file, const char* doing, int error) {
   throw ExportError(file.final_path.string() + ": cannot " + doing + ": " + std::strerror(error));
 }
 
+// The mode an output gets, as a file made with open(..., 0666) would: mkstemp makes it 0600.
+mode_t OutputMode() {
+  static const mode_t mode = [] {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+// An output's state while the set is put in place.
+struct Swap {
+  OutputFile* file;
+  fs::path backup;  // a second link to the file the output replaces; empty when there was none
+  bool renamed = false;
+};
+
+// A link to `path` under a name no file has, beside it.
+bool LinkBackup(const fs::path& path, fs::path* backup) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path name = path.parent_path() / ("." + path.filename().string() + "." + std::to_string(getpid()) +
+                                                "-" + std::to_string(attempt) + ".previous");
+    if (link(path.c_str(), name.c_str()) == 0) {
+      *backup = name;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+// Takes back every output renamed so far and drops the backups.
+void RollBack(std::vector<Swap>* swaps) {
+  for (Swap& swap : *swaps) {
+    if (swap.renamed) {
+      if (!swap.backup.empty()) {
+        std::rename(swap.backup.c_str(), swap.file->final_path.c_str());
+        swap.backup.clear();
+      } else {
+        unlink(swap.file->final_path.c_str());
+      }
+    }
+    if (!swap.backup.empty()) unlink(swap.backup.c_str());
+  }
+}
+
 }  // namespace
 
-OutputFile CreateOutput(const std::filesystem::path& dir, const std::string& name) {
+OutputFile CreateOutput(const fs::path& dir, const std::string& name) {
   OutputFile file;
   file.final_path = dir / name;
-  file.temporary_path = dir / ("." + name + ".partial");
-  Remember(file.temporary_path);
-  file.fd = open(file.temporary_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (file.fd < 0) {
+  std::string pattern = (dir / ("." + name + ".XXXXXX.partial")).native();
+  const mode_t mode = OutputMode();
+  // A stop between making the file and remembering it would leave it behind: none comes between.
+  const sigset_t stops = CleanupSignals();
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &stops, &before);
+  // mkostemps creates with O_EXCL: an existing name, a link among them, is never opened.
+  file.fd = mkostemps(pattern.data(), static_cast<int>(std::strlen(".partial")), O_CLOEXEC);
+  const int create_error = errno;
+  if (file.fd >= 0) {
+    file.temporary_path = pattern;
+    RemoveFileOnSignal(file.temporary_path);
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (file.fd < 0)
+    throw ExportError(file.final_path.string() + ": cannot create its temporary file in " + dir.string() + ": " +
+                      std::strerror(create_error));
+  if (fchmod(file.fd, mode) != 0) {
     const int error = errno;
-    Forget(file.temporary_path);
-    throw ExportError(file.temporary_path.string() + ": cannot create: " + std::strerror(error));
+    close(file.fd);
+    unlink(file.temporary_path.c_str());
+    KeepOnSignal(file.temporary_path);
+    Fail(file, "set the mode of its temporary file", error);
   }
   file.block.resize(kWriteBlockBytes);
   return file;
@@ -83,9 +121,48 @@ void FinishOutput(OutputFile* file) {
 }
 
 void CommitOutputs(std::vector<OutputFile>* files) {
+  // What can be seen before anything changes: a final name taken by a folder.
   for (OutputFile& file : *files) {
-    if (std::rename(file.temporary_path.c_str(), file.final_path.c_str()) != 0) Fail(file, "rename into place", errno);
-    Forget(file.temporary_path);
+    struct stat st {};
+    if (lstat(file.final_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      Fail(file, "replace it (a folder of that name is in the way)", EISDIR);
+  }
+  const sigset_t stops = CleanupSignals();
+  sigprocmask(SIG_BLOCK, &stops, nullptr);
+  std::vector<Swap> swaps;
+  for (OutputFile& file : *files) {
+    Swap swap{&file, {}};
+    struct stat st {};
+    if (lstat(file.final_path.c_str(), &st) == 0 && !LinkBackup(file.final_path, &swap.backup)) {
+      const int error = errno;
+      RollBack(&swaps);
+      sigprocmask(SIG_UNBLOCK, &stops, nullptr);
+      Fail(file, "keep the file it replaces until the export is in place", error);
+    }
+    swaps.push_back(swap);
+  }
+  for (Swap& swap : swaps) {
+    if (std::rename(swap.file->temporary_path.c_str(), swap.file->final_path.c_str()) != 0) {
+      const int error = errno;
+      RollBack(&swaps);
+      sigprocmask(SIG_UNBLOCK, &stops, nullptr);
+      Fail(*swap.file, "rename into place", error);
+    }
+    swap.renamed = true;
+  }
+  // A stop that came while the outputs were renamed takes them all back; unblocking delivers it.
+  sigset_t pending;
+  sigpending(&pending);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    if (!sigismember(&pending, signal_number)) continue;
+    RollBack(&swaps);
+    sigprocmask(SIG_UNBLOCK, &stops, nullptr);
+    // Not reached while the stop's handler is installed: it ends the process.
+    throw ExportError("stopped by signal " + std::to_string(signal_number) + " while the outputs were put in place");
+  }
+  for (Swap& swap : swaps) {
+    if (!swap.backup.empty()) unlink(swap.backup.c_str());
+    KeepOnSignal(swap.file->temporary_path);
   }
   files->clear();
 }
@@ -95,18 +172,7 @@ void DiscardOutputs(std::vector<OutputFile>* files) {
     if (file.fd >= 0) close(file.fd);
     file.fd = -1;
     unlink(file.temporary_path.c_str());
-    Forget(file.temporary_path);
+    KeepOnSignal(file.temporary_path);
   }
   files->clear();
-}
-
-void RemoveOutputsOnSignals() {
-  struct sigaction action {};
-  action.sa_handler = RemovePendingAndDie;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal_number, &action, nullptr);
-  // A file size limit or a closed pipe then shows as a failed write, which is reported and
-  // cleaned up like any other.
-  ::signal(SIGXFSZ, SIG_IGN);
-  ::signal(SIGPIPE, SIG_IGN);
 }

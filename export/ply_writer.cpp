@@ -27,9 +27,7 @@ std::string CategoryNames(ObjectKinds kinds) {
 }
 
 void WritePointsPly(OutputFile* file, const Run& run, const FanAngles& fan, const Selection& selection,
-                    Progress* progress) {
-  std::size_t count = 0;
-  ForEachPoint(run, fan, selection, [&](const ExportPoint&) { ++count; }, [](std::size_t) {});
+                    uint64_t count, Progress* progress) {
   std::string header =
       "ply\n"
       "format binary_little_endian 1.0\n"

@@ -15,6 +15,7 @@
 // The categories as the files' comments list them: "4 terrain, 8 trunk, 16 canopy, 32 rock".
 std::string CategoryNames(ObjectKinds kinds = kObjectKinds);
 
+// `count` is the number of points the selection gives.
 void WritePointsPly(OutputFile* file, const Run& run, const FanAngles& fan, const Selection& selection,
-                    Progress* progress);
+                    uint64_t count, Progress* progress);
 void WriteWorldPly(OutputFile* file, const WorldMesh& mesh);

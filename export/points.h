@@ -85,3 +85,18 @@ inline std::size_t SelectedStepCount(const Run& run, const Selection& selection)
   return (steps.end - steps.first + static_cast<std::size_t>(selection.every) - 1) /
          static_cast<std::size_t>(selection.every);
 }
+
+// How many points the selection gives: its returns, less the misses unless they are kept.
+inline uint64_t CountPoints(const Run& run, const Selection& selection) {
+  const StepRange steps = SelectedSteps(run, selection);
+  uint64_t count = 0;
+  for (std::size_t s = steps.first; s < steps.end; s += static_cast<std::size_t>(selection.every)) {
+    const ScanReturn* returns = run.returns.data() + s * kRaysPerStep;
+    if (selection.keep_misses) {
+      count += kRaysPerStep;
+      continue;
+    }
+    for (int k = 0; k < kRaysPerStep; ++k) count += returns[k].category != kMissCategory;
+  }
+  return count;
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export/large_pages.h"
+#include "world/world_files.h"
 
 // From run.json when the run has one; the defaults describe a run made before zorvik wrote it.
 struct RunInfo {
@@ -15,25 +16,6 @@ struct RunInfo {
   std::optional<uint32_t> seed;  // empty: rand was never seeded (on glibc the world of seed 1)
   int trees = 0;
   int rocks = 0;
-};
-
-struct TerrainVertex {
-  double x, y, z;
-};
-
-// A line of trees.txt: the vertex the tree stands on, the trunk's diameter and identifier.
-struct TreeLine {
-  double x, y, z;
-  double trunk_width;
-  int32_t id;
-};
-
-// A line of rocks.txt.
-struct RockLine {
-  double x, y, z;
-  double width, length;  // diameter, extent tip to tip
-  double theta, phi;     // heading and elevation of the long axis, radians
-  int32_t id;
 };
 
 // A line of data/movements.txt: the pose after the step's move.

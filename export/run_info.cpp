@@ -2,8 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "export/export_constants.h"
 #include "export/input_error.h"
@@ -23,26 +30,74 @@ long long WholeNumber(const nlohmann::json& document, const char* key, long long
   return number;
 }
 
+// run.json as a regular file of at most kMaxRunJsonBytes; false when there is none.
+bool ReadRunJson(const std::filesystem::path& path, std::string* text) {
+  // Without blocking: a FIFO of that name is refused below rather than waited on.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 && errno == ENOENT) return false;
+  if (fd < 0) throw ExportError("run.json: cannot open " + path.string() + ": " + std::strerror(errno));
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    throw ExportError("run.json: " + path.string() + " is not a regular file");
+  }
+  if (info.st_size > static_cast<off_t>(kMaxRunJsonBytes)) {
+    close(fd);
+    throw ExportError("run.json: " + std::to_string(info.st_size) + " bytes, more than the " +
+                      std::to_string(kMaxRunJsonBytes) + " a run's description can take");
+  }
+  text->resize(kMaxRunJsonBytes + 1);
+  std::size_t got = 0;
+  while (got < text->size()) {
+    const ssize_t n = read(fd, text->data() + got, text->size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      close(fd);
+      throw ExportError("run.json: cannot read " + path.string() + ": " + std::strerror(error));
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  if (got > kMaxRunJsonBytes)
+    throw ExportError("run.json: more than the " + std::to_string(kMaxRunJsonBytes) +
+                      " bytes a run's description can take");
+  text->resize(got);
+  return true;
+}
+
+// Strict JSON: one value and nothing after it, no comments, no trailing commas, no NUL byte, and
+// no key twice in one object.
+nlohmann::json ParseStrictly(const std::string& text) {
+  const std::size_t nul = text.find('\0');
+  if (nul != std::string::npos)
+    throw ExportError("run.json: byte " + std::to_string(nul + 1) + " is a NUL character (\\0): not JSON text");
+  std::vector<std::set<std::string>> keys;  // of each object open at the moment
+  const nlohmann::json::parser_callback_t check = [&](int, nlohmann::json::parse_event_t event,
+                                                      nlohmann::json& parsed) {
+    if (event == nlohmann::json::parse_event_t::object_start) keys.emplace_back();
+    if (event == nlohmann::json::parse_event_t::object_end) keys.pop_back();
+    if (event == nlohmann::json::parse_event_t::key && !keys.back().insert(parsed.get<std::string>()).second)
+      throw ExportError("run.json: the key " + parsed.dump() + " appears twice in one object");
+    return true;
+  };
+  try {
+    return nlohmann::json::parse(text, check);
+  } catch (const nlohmann::json::parse_error& e) {
+    throw ExportError("run.json: not valid JSON: " + std::string(e.what()));
+  }
+}
+
 }  // namespace
 
 RunInfo ReadRunInfo(const std::filesystem::path& run_dir) {
   RunInfo info;
   info.trees = kTreeCount;
   info.rocks = kRockCount;
-  const std::filesystem::path path = run_dir / "run.json";
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) return info;
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in.good() && !in.eof()) throw ExportError(path.string() + ": cannot read");
-  nlohmann::json document;
-  try {
-    // Strict JSON: no comments, no trailing commas, one value and nothing after it.
-    document = nlohmann::json::parse(text.str());
-  } catch (const nlohmann::json::parse_error& e) {
-    throw ExportError("run.json: not valid JSON: " + std::string(e.what()));
-  }
+  std::string text;
+  if (!ReadRunJson(run_dir / "run.json", &text)) return info;
+  const nlohmann::json document = ParseStrictly(text);
   if (!document.is_object()) throw ExportError("run.json: must hold one object, not " + std::string(document.type_name()));
   info.present = true;
   if (document.contains("seed") && !document.at("seed").is_null())

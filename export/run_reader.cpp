@@ -1,45 +1,26 @@
 #include "export/run_reader.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <exception>
-#include <thread>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "export/export_constants.h"
 #include "export/input_error.h"
 #include "export/run_info.h"
-#include "export/text_fields.h"
 #include "world/object_kinds.h"
 #include "world/terrain.h"
+#include "world/text_fields.h"
+#include "world/world_files.h"
 
 namespace {
 
-// Lines of a world file, each with `count` fields; a file of the wrong length is refused.
-template <class ReadLine>
-void ReadWorldFile(const std::filesystem::path& run_dir, const std::string& name, std::size_t lines,
-                   const std::string& why_that_many, ReadLine&& read_line) {
-  TextFile file;
-  ReadTextFile(&file, run_dir, name);
-  LineCursor cursor{&file};
-  std::string_view line;
-  bool complete = false;
-  std::size_t seen = 0;
-  while (NextLine(&cursor, &line, &complete)) {
-    if (seen == lines) FailLine(file, cursor.number, "one line too many: " + why_that_many);
-    read_line(file, cursor.number, line);
-    ++seen;
-  }
-  if (seen != lines)
-    throw ExportError(name + ": " + std::to_string(seen) + " lines where " + std::to_string(lines) +
-                      " were expected (" + why_that_many + ")");
-}
-
-const char* const kTerrainFields[] = {"x", "y", "height"};
-const char* const kTreeFields[] = {"x", "y", "z", "trunk diameter", "trunk identifier"};
-const char* const kRockFields[] = {"x", "y", "z", "diameter", "length", "theta", "phi", "rock identifier"};
 const char* const kMovementFields[] = {"time", "forward", "left", "up", "heading change", "x", "y", "z", "heading"};
 const char* const kScanFields[] = {"time", "azimuth", "elevation", "range", "category", "identifier"};
 
@@ -56,77 +37,83 @@ struct IdentifierKinds {
   std::vector<uint8_t> kind;
 };
 
-void Claim(IdentifierKinds* kinds, const FieldReader& reader, int field, int32_t id, uint8_t kind) {
+// Field `field` of line `line` of a world file, as the world files' reader names a field.
+[[noreturn]] void FailWorldField(const char* file, std::size_t line, const char* const* names, int field,
+                                 const std::string& what) {
+  throw ExportError(std::string(file) + " line " + std::to_string(line) + ", field " + std::to_string(field) + " (" +
+                    names[field - 1] + "): " + what);
+}
+
+void Claim(IdentifierKinds* kinds, const char* file, std::size_t line, const char* const* names, int field,
+           int32_t id, uint8_t kind) {
   // Identifiers are numbered from 1 in creation order; a bound keeps a broken file from making a
   // huge table.
   constexpr int32_t kLargest = 1 << 20;
   if (id <= kTerrainId || id > kLargest)
-    FailField(reader, field, std::to_string(id) + " is not a world object's identifier (2 to " +
-                                 std::to_string(kLargest) + ")");
+    FailWorldField(file, line, names, field,
+                   std::to_string(id) + " is not a world object's identifier (2 to " + std::to_string(kLargest) + ")");
   if (static_cast<std::size_t>(id) >= kinds->kind.size()) kinds->kind.resize(static_cast<std::size_t>(id) + 1, 0);
-  if (kinds->kind[id] != 0) FailField(reader, field, "identifier " + std::to_string(id) + " is used twice");
+  if (kinds->kind[id] != 0)
+    FailWorldField(file, line, names, field, "identifier " + std::to_string(id) + " is used twice");
   kinds->kind[id] = kind;
 }
 
+// The world files, and what each identifier in them stands for.
 void ReadWorld(const std::filesystem::path& run_dir, Run* run, IdentifierKinds* kinds) {
-  const std::string counts = run->info.present ? "as run.json says" : "zorvik's default world, as there is no run.json";
-  run->terrain.reserve(kGridSize * kGridSize);
-  ReadWorldFile(run_dir, "terrain.txt", kGridSize * kGridSize, "one per vertex of the 33 x 33 grid",
-                [&](const TextFile& file, long number, std::string_view line) {
-                  FieldReader r = StartFields(file, number, line, kTerrainFields, 3, ' ');
-                  TerrainVertex v{ReadReal(&r), ReadReal(&r), ReadReal(&r)};
-                  EndFields(r);
-                  const int k = static_cast<int>(run->terrain.size());
-                  if (v.x != GridCoordinate(k / kGridSize))
-                    FailField(r, 1, "the vertex of row " + std::to_string(k / kGridSize) + " has x " +
-                                        std::to_string(static_cast<int>(GridCoordinate(k / kGridSize))));
-                  if (v.y != GridCoordinate(k % kGridSize))
-                    FailField(r, 2, "the vertex of column " + std::to_string(k % kGridSize) + " has y " +
-                                        std::to_string(static_cast<int>(GridCoordinate(k % kGridSize))));
-                  run->terrain.push_back(v);
-                });
+  const std::string whence = run->info.present ? "as run.json says" : "zorvik's default world, as there is no run.json";
+  WorldFileLines world = ReadWorldFiles(run_dir, static_cast<std::size_t>(run->info.trees),
+                                        static_cast<std::size_t>(run->info.rocks), whence);
   kinds->kind.assign(kTerrainId + 1, 0);
-  kinds->kind[kTerrainId] = static_cast<uint8_t>(kTerrainBits);
-  ReadWorldFile(run_dir, "trees.txt", static_cast<std::size_t>(run->info.trees),
-                std::to_string(run->info.trees) + " trees, " + counts,
-                [&](const TextFile& file, long number, std::string_view line) {
-                  FieldReader r = StartFields(file, number, line, kTreeFields, 5, ' ');
-                  TreeLine t{ReadReal(&r), ReadReal(&r), ReadReal(&r), ReadReal(&r), ReadInt(&r)};
-                  EndFields(r);
-                  if (!(t.trunk_width > 0)) FailField(r, 4, "a trunk needs a positive diameter");
-                  Claim(kinds, r, 5, t.id, static_cast<uint8_t>(kTrunkBits));
-                  // A tree's canopy is the geom made right after its trunk.
-                  Claim(kinds, r, 5, t.id + 1, static_cast<uint8_t>(kCanopyBits));
-                  run->trees.push_back(t);
-                });
-  ReadWorldFile(run_dir, "rocks.txt", static_cast<std::size_t>(run->info.rocks),
-                std::to_string(run->info.rocks) + " rocks, " + counts,
-                [&](const TextFile& file, long number, std::string_view line) {
-                  FieldReader r = StartFields(file, number, line, kRockFields, 8, ' ');
-                  RockLine k{ReadReal(&r), ReadReal(&r), ReadReal(&r), ReadReal(&r),
-                             ReadReal(&r), ReadReal(&r), ReadReal(&r), ReadInt(&r)};
-                  EndFields(r);
-                  if (!(k.width > 0)) FailField(r, 4, "a rock needs a positive diameter");
-                  if (!(k.length >= k.width)) FailField(r, 5, "a rock is at least as long as it is wide");
-                  Claim(kinds, r, 8, k.id, static_cast<uint8_t>(kRockBits));
-                  run->rocks.push_back(k);
-                });
+  kinds->kind[kTerrainId] = kTerrainBits;
+  for (std::size_t t = 0; t < world.trees.size(); ++t) {
+    const int32_t id = world.trees[t].id;
+    Claim(kinds, "trees.txt", t + 1, kTreeFields, 5, id, static_cast<uint8_t>(kTrunkBits));
+    // A tree's canopy is the geom made right after its trunk.
+    Claim(kinds, "trees.txt", t + 1, kTreeFields, 5, id + 1, static_cast<uint8_t>(kCanopyBits));
+  }
+  for (std::size_t r = 0; r < world.rocks.size(); ++r)
+    Claim(kinds, "rocks.txt", r + 1, kRockFields, 8, world.rocks[r].id, static_cast<uint8_t>(kRockBits));
+  run->terrain = std::move(world.terrain);
+  run->trees = std::move(world.trees);
+  run->rocks = std::move(world.rocks);
 }
 
-std::vector<Pose> ReadMovements(const std::filesystem::path& run_dir, Run* run) {
-  TextFile file;
-  ReadTextFile(&file, run_dir, "data/movements.txt");
+// What a writer cut short leaves of a log line: a start of one, so only the characters of one.
+bool CouldBeCutLogLine(std::string_view line) {
+  for (const char c : line)
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '\t')) return false;
+  return true;
+}
+
+void CheckCutLine(const TextFile& file, long number, std::string_view line) {
+  if (!CouldBeCutLogLine(line))
+    FailLine(file, number,
+             "ends the file without its line feed and holds what no log line holds (" + Quoted(line) +
+                 "): not a line zorvik was cut short writing");
+}
+
+// The movement log, up to `most_steps` lines (what the scan log's size leaves room for).
+std::vector<Pose> ReadMovements(const TextFile& file, std::size_t most_steps, const TextFile& scans, bool* cut,
+                                Run* run) {
   std::vector<Pose> poses;
-  poses.reserve(file.text.size() / 80 + 1);
+  poses.reserve(std::min(file.text.size() / 80 + 1, most_steps));
   LineCursor cursor{&file};
+  cursor.longest = kLongestMovementLine;
   std::string_view line;
   bool complete = false;
   while (NextLine(&cursor, &line, &complete)) {
     if (!complete) {
+      CheckCutLine(file, cursor.number, line);
+      *cut = true;
       run->warnings.push_back(file.name + " ends inside line " + std::to_string(cursor.number) +
                               " (the run was cut short): that line is left out");
       break;
     }
+    if (poses.size() == most_steps)
+      FailLine(file, cursor.number,
+               "time " + std::to_string(poses.size()) + ", but " + scans.name + " (" +
+                   std::to_string(scans.text.size()) + " bytes) is too short to hold the scan lines of " +
+                   std::to_string(poses.size()) + " steps: the logs disagree");
     FieldReader r = StartFields(file, cursor.number, line, kMovementFields, 9, '\t');
     Pose p{};
     p.time = ReadInt(&r);
@@ -142,6 +129,13 @@ std::vector<Pose> ReadMovements(const std::filesystem::path& run_dir, Run* run) 
     p.z = ReadReal(&r);
     p.heading = ReadReal(&r);
     EndFields(r);
+    const double reach = kStartReach + (static_cast<double>(p.time) + 1) * kStepReach;
+    const double position[] = {p.x, p.y, p.z};
+    for (int a = 0; a < 3; ++a)
+      if (std::fabs(position[a]) > reach)
+        FailField(r, 6 + a, std::to_string(position[a]) + " lies farther out than zorvik flies by time " +
+                                std::to_string(p.time) + " (" + std::to_string(static_cast<long long>(reach)) +
+                                ": it starts over the terrain and moves at most one unit a step)");
     poses.push_back(p);
   }
   return poses;
@@ -153,6 +147,7 @@ struct ScanStretch {
   std::size_t begin = 0, end = 0;
   long lines_before = 0;  // lines of the file before `begin`
   int32_t first_step = 0;
+  std::size_t step_limit = 0;  // steps of the movement log: a scan line of a later step is a fault
   ScanReturns returns;
   int32_t step = 0;  // the step under way when the stretch ended
   int ray = 0;       // its scan lines read
@@ -200,14 +195,13 @@ const char* ReadSoundScanLine(const char* at, const char* end, int32_t step, int
 
 void ReadScanStretch(const TextFile& file, const FanAngles& fan, const IdentifierKinds& kinds, ScanStretch* stretch,
                      Progress* progress) {
-  LineCursor cursor{&file, stretch->begin, stretch->lines_before};
+  LineCursor cursor{&file, stretch->begin, stretch->lines_before, kLongestScanLine};
   std::string_view line;
   bool complete = false;
   int32_t step = stretch->first_step;
   int ray = 0;  // scan lines of `step` read so far
   const std::size_t kinds_size = kinds.kind.size();
   const char* const text = file.text.data();
-  const char* const text_end = text + stretch->end;
   auto keep = [&](const ScanReturn& kept) {
     stretch->returns.push_back(kept);
     if (++ray < kRaysPerStep) return;
@@ -218,8 +212,15 @@ void ReadScanStretch(const TextFile& file, const FanAngles& fan, const Identifie
                    static_cast<double>(cursor.next - stretch->begin) / (stretch->end - stretch->begin));
   };
   while (cursor.next < stretch->end) {
+    if (static_cast<std::size_t>(step) >= stretch->step_limit)
+      FailLine(file, cursor.number + 1,
+               "a scan line of time " + std::to_string(step) + ", a step that data/movements.txt does not hold (" +
+                   (stretch->step_limit == 0 ? std::string("it holds none")
+                                             : "its last is time " + std::to_string(stretch->step_limit - 1)) +
+                   "): the logs disagree");
     ScanReturn sound{};
-    if (const char* next = ReadSoundScanLine(text + cursor.next, text_end, step, ray, fan, kinds, &sound)) {
+    const char* line_end = text + cursor.next + std::min(stretch->end - cursor.next, kLongestScanLine);
+    if (const char* next = ReadSoundScanLine(text + cursor.next, line_end, step, ray, fan, kinds, &sound)) {
       cursor.next = static_cast<std::size_t>(next - text);
       ++cursor.number;
       keep(sound);
@@ -227,6 +228,7 @@ void ReadScanStretch(const TextFile& file, const FanAngles& fan, const Identifie
     }
     if (!NextLine(&cursor, &line, &complete)) break;
     if (!complete) {
+      CheckCutLine(file, cursor.number, line);
       stretch->cut_line = cursor.number;
       break;
     }
@@ -302,54 +304,82 @@ ScanStretch SecondHalf(const TextFile& file) {
   return second;
 }
 
-// Reads the scan lines of whole steps; returns how many whole steps there are.
-std::size_t ReadScans(const std::filesystem::path& run_dir, const FanAngles& fan, const IdentifierKinds& kinds,
-                      Run* run, Progress* progress) {
-  TextFile file;
-  ReadTextFile(&file, run_dir, "data/lasercasts.txt");
+// How much of the scan log was read.
+struct ScanCount {
+  std::size_t steps = 0;  // whole steps
+  int rays = 0;           // scan lines of the step after them, cut short
+  long cut_line = 0;      // the number of a last line without its line feed, 0 for none
+};
+
+// The memory the scan returns of `steps` steps take; an ExportError naming the file and the size
+// when the machine has less.
+void CheckRoomForReturns(const TextFile& file, std::size_t steps) {
+  const double needed = static_cast<double>(steps) * kRaysPerStep * sizeof(ScanReturn);
+  const double machine = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
+  if (machine > 0 && needed > machine)
+    throw ExportError(file.name + ": its " + std::to_string(steps) + " steps need " +
+                      std::to_string(static_cast<long long>(needed / 1e6)) + " MB of memory for their scan returns, " +
+                      "more than this machine's " + std::to_string(static_cast<long long>(machine / 1e6)) + " MB");
+}
+
+// Reads the scan lines of the steps the movement log holds (`steps`), and of no later step.
+ScanCount ReadScans(const TextFile& file, const FanAngles& fan, const IdentifierKinds& kinds, std::size_t steps,
+                    Run* run, Progress* progress) {
+  CheckRoomForReturns(file, steps + 1);
   ScanStretch whole;
   whole.end = file.text.size();
+  whole.step_limit = steps;
   // The two halves of a large log are read at once on two threads. A sound log reads the same
   // either way; anything amiss is read again from the start on one thread, so that the fault
   // reported is the first one in the file.
   ScanStretch second = SecondHalf(file);
+  second.step_limit = steps;
   bool read = false;
-  if (second.begin > 0) {
-    ScanStretch first;
-    first.end = second.begin;
-    // The first half's records get room for the second's, which are appended to them at the end.
-    const std::size_t expected = (run->poses.size() + 1) * kRaysPerStep;
-    const std::size_t before = static_cast<std::size_t>(second.lines_before);
-    first.returns.reserve(std::max(expected, before));
-    second.returns.reserve(expected > before ? expected - before : kRaysPerStep);
-    std::exception_ptr failed_second;
-    std::thread helper([&] {
+  try {
+    if (second.begin > 0) {
+      ScanStretch first;
+      first.end = second.begin;
+      first.step_limit = steps;
+      // The first half's records get room for the second's, which are appended to them at the end.
+      const std::size_t expected = (steps + 1) * kRaysPerStep;
+      const std::size_t before = static_cast<std::size_t>(second.lines_before);
+      first.returns.reserve(std::max(expected, before));
+      second.returns.reserve(expected > before ? expected - before : kRaysPerStep);
+      PopulateTextFile(file);
+      std::exception_ptr failed_second;
+      std::thread helper([&] {
+        try {
+          ReadScanStretch(file, fan, kinds, &second, nullptr);
+        } catch (...) {
+          failed_second = std::current_exception();
+        }
+      });
+      bool first_ok = true;
       try {
-        ReadScanStretch(file, fan, kinds, &second, nullptr);
-      } catch (...) {
-        failed_second = std::current_exception();
+        ReadScanStretch(file, fan, kinds, &first, progress);
+      } catch (const std::runtime_error&) {  // a TextFileError or an ExportError
+        first_ok = false;
       }
-    });
-    bool first_ok = true;
-    try {
-      ReadScanStretch(file, fan, kinds, &first, progress);
-    } catch (const ExportError&) {
-      first_ok = false;
+      helper.join();
+      if (first_ok && !failed_second && first.ray == 0 && first.step == second.first_step &&
+          first.lines_after == second.lines_before) {
+        whole = std::move(first);
+        whole.returns.insert(whole.returns.end(), second.returns.begin(), second.returns.end());
+        whole.step = second.step;
+        whole.ray = second.ray;
+        whole.cut_line = second.cut_line;
+        read = true;
+      }
     }
-    helper.join();
-    if (first_ok && !failed_second && first.ray == 0 && first.step == second.first_step &&
-        first.lines_after == second.lines_before) {
-      whole = std::move(first);
-      whole.returns.insert(whole.returns.end(), second.returns.begin(), second.returns.end());
-      whole.step = second.step;
-      whole.ray = second.ray;
-      whole.cut_line = second.cut_line;
-      read = true;
+    if (!read) {
+      whole.returns.reserve((steps + 1) * kRaysPerStep);
+      if (second.begin == 0) PopulateTextFile(file);
+      ReadScanStretch(file, fan, kinds, &whole, progress);
     }
-  }
-  if (!read) {
-    whole.returns.reserve((run->poses.size() + 1) * kRaysPerStep);
-    ReadScanStretch(file, fan, kinds, &whole, progress);
+  } catch (const std::bad_alloc&) {
+    throw ExportError(file.name + ": its " + std::to_string(steps) + " steps need " +
+                      std::to_string((steps + 1) * kRaysPerStep * sizeof(ScanReturn) / 1000000) +
+                      " MB of memory for their scan returns, more than this machine can give");
   }
   if (whole.cut_line > 0)
     run->warnings.push_back(file.name + " ends inside line " + std::to_string(whole.cut_line) +
@@ -361,7 +391,7 @@ std::size_t ReadScans(const std::filesystem::path& run_dir, const FanAngles& fan
     whole.returns.resize(static_cast<std::size_t>(whole.step) * kRaysPerStep);
   }
   run->returns = std::move(whole.returns);
-  return static_cast<std::size_t>(whole.step);
+  return ScanCount{static_cast<std::size_t>(whole.step), whole.ray, whole.cut_line};
 }
 
 }  // namespace
@@ -371,22 +401,46 @@ Run ReadRun(const std::filesystem::path& run_dir, const FanAngles& fan, Progress
   run.info = ReadRunInfo(run_dir);
   IdentifierKinds kinds;
   ReadWorld(run_dir, &run, &kinds);
-  run.poses = ReadMovements(run_dir, &run);  // first: its length sizes the scan records
-  const std::size_t scan_steps = ReadScans(run_dir, fan, kinds, &run, progress);
+  TextFile movements, scans;
+  ReadTextFile(&movements, run_dir, "data/movements.txt");
+  ReadTextFile(&scans, run_dir, "data/lasercasts.txt");
+  if (movements.text.empty() && scans.text.empty())
+    throw ExportError(movements.name + " and " + scans.name + " are empty: the run logged no step");
+  // zorvik writes each step's movement line, then its scan lines, each step whole; only a run
+  // killed outright can end inside a step, and only inside its last. The movement log is read
+  // first and bounded by the scan log's size; the scan log is then read for its steps only.
+  const std::size_t most_steps = scans.text.size() / (kRaysPerStep * kShortestScanLine) + 1;
+  bool movement_cut = false;
+  run.poses = ReadMovements(movements, most_steps, scans, &movement_cut, &run);
+  // And the scan log by the movement log: no longer than the scan lines of its steps can be.
+  const double longest_scans = (static_cast<double>(run.poses.size()) + 1) * kRaysPerStep * kLongestScanLine;
+  if (static_cast<double>(scans.text.size()) > longest_scans)
+    throw ExportError(scans.name + ": " + std::to_string(scans.text.size()) + " bytes, more than the scan lines of the " +
+                      std::to_string(run.poses.size()) + " steps of " + movements.name +
+                      " can take: the logs disagree");
+  const ScanCount scan = ReadScans(scans, fan, kinds, run.poses.size(), &run, progress);
   EndProgress(progress);
-  // A cut run may have lost the unwritten tail of either log: keep the steps both logs hold whole.
-  if (run.poses.size() > scan_steps) {
-    run.warnings.push_back("data/movements.txt has " + std::to_string(run.poses.size()) + " steps and " +
-                           "data/lasercasts.txt " + std::to_string(scan_steps) +
-                           " whole steps: the run was cut short, the steps from time " + std::to_string(scan_steps) +
+  const std::size_t logged = run.poses.size();
+  const std::string scan_holds = std::to_string(scan.steps) + " whole steps" +
+                                 (scan.rays > 0 || scan.cut_line > 0
+                                      ? " and part of time " + std::to_string(scan.steps)
+                                      : std::string());
+  if (logged > scan.steps + 1)
+    FailLine(movements, static_cast<long>(scan.steps) + 2,
+             "time " + std::to_string(scan.steps + 1) + ", but " + scans.name + " holds " + scan_holds +
+                 ": the logs disagree (a run cut short lacks the scan lines of its last step at most)");
+  if (logged == scan.steps + 1 && movement_cut)
+    FailLine(movements, static_cast<long>(logged) + 1,
+             "cut short, but " + scans.name + " holds " + scan_holds + " where time " + std::to_string(scan.steps) +
+                 " comes whole before it: the logs disagree (zorvik writes a step's scan lines before the next " +
+                 "step's movement line)");
+  // A cut run may have lost the scan lines of its last step: keep the steps both logs hold whole.
+  if (logged > scan.steps) {
+    run.warnings.push_back("data/movements.txt has " + std::to_string(logged) + " steps and " +
+                           "data/lasercasts.txt " + std::to_string(scan.steps) +
+                           " whole steps: the run was cut short, the steps from time " + std::to_string(scan.steps) +
                            " on are left out");
-    run.poses.resize(scan_steps);
-  } else if (scan_steps > run.poses.size()) {
-    run.warnings.push_back("data/lasercasts.txt has " + std::to_string(scan_steps) + " whole steps and " +
-                           "data/movements.txt " + std::to_string(run.poses.size()) +
-                           ": the run was cut short, the steps from time " + std::to_string(run.poses.size()) +
-                           " on are left out");
-    run.returns.resize(run.poses.size() * kRaysPerStep);
+    run.poses.resize(scan.steps);
   }
   return run;
 }

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +13,7 @@
 
 #include "scanner/fixed_format.h"
 #include "scanner/laser_fan.h"
+#include "scanner/lock_holder.h"
 #include "world/geom_ids.h"
 
 namespace {
@@ -40,30 +40,6 @@ int OpenForAppend(const char* name) {
   const int fd = open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) std::fprintf(stderr, "cannot open log %s: %s\n", name, std::strerror(errno));
   return fd;
-}
-
-// The process holding a lock on the file of fd, from the kernel's list of locks; 0 when it
-// cannot be found (another pid namespace, no /proc).
-long LockHolder(int fd) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return 0;
-  FILE* locks = std::fopen("/proc/locks", "r");
-  if (locks == nullptr) return 0;
-  long holder = 0;
-  char line[256];
-  while (holder == 0 && std::fgets(line, sizeof line, locks) != nullptr) {
-    char kind[16];
-    long pid = 0;
-    unsigned major = 0, minor = 0;
-    unsigned long inode = 0;
-    // "1: FLOCK  ADVISORY  WRITE 1234 08:01:56789 0 EOF"; waiters carry "->" and are skipped.
-    if (std::sscanf(line, "%*d: %15s %*s %*s %ld %x:%x:%lu", kind, &pid, &major, &minor, &inode) == 5 &&
-        std::strcmp(kind, "FLOCK") == 0 && inode == st.st_ino && major == ::major(st.st_dev) &&
-        minor == ::minor(st.st_dev))
-      holder = pid;
-  }
-  std::fclose(locks);
-  return holder;
 }
 
 // Takes the folder's lock through the movement log; a second run is told who holds it.

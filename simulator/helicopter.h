@@ -32,7 +32,7 @@ struct Helicopter {
   // Pose after the last accepted move; the fourth element of position is unused.
   dVector3 position = {0.0, 0.0, kStartHeight, 0.0};
   double heading = kStartHeading;  // heading about +z, radians, within +-pi
-  FlightMode flight_mode = kHover;   // kept until a key selects another
+  FlightMode flight_mode = kHover;  // kept until a key selects another
   dGeomID sphere = nullptr;        // the collision sphere, once CreateHeliGeom has made it
 };
 

@@ -3,11 +3,43 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "world/geom_ids.h"
+#include "world/terrain.h"
+#include "world/text_fields.h"
 #include "world/world.h"
 
+const char* const kTreeFields[5] = {"x", "y", "z", "trunk diameter", "trunk identifier"};
+const char* const kRockFields[8] = {"x", "y", "z", "diameter", "length", "theta", "phi", "rock identifier"};
+
 namespace {
+
+const char* const kTerrainFields[] = {"x", "y", "height"};
+// The longest line a world file can hold, its line feed included, with room to spare: the
+// longest rock line is under 100 bytes, and a file whose line runs on is refused at that line.
+constexpr std::size_t kLongestWorldLine = 1024;
+
+// Lines of a world file; a file of the wrong length is refused.
+template <class ReadLine>
+void ReadWorldFile(const std::filesystem::path& dir, const std::string& name, std::size_t lines,
+                   const std::string& why_that_many, ReadLine&& read_line) {
+  TextFile file;
+  ReadTextFile(&file, dir, name);
+  LineCursor cursor{&file};
+  cursor.longest = kLongestWorldLine;
+  std::string_view line;
+  bool complete = false;
+  std::size_t seen = 0;
+  while (NextLine(&cursor, &line, &complete)) {
+    if (seen == lines) FailLine(file, cursor.number, "one line too many: " + why_that_many);
+    read_line(file, cursor.number, line);
+    ++seen;
+  }
+  if (seen != lines)
+    throw TextFileError(name + ": " + std::to_string(seen) + " lines where " + std::to_string(lines) +
+                        " were expected (" + why_that_many + ")");
+}
 
 FILE* CreateWorldFile(const char* name) {
   FILE* file = std::fopen(name, "w");
@@ -60,4 +92,43 @@ bool WriteWorldFiles(const World& world) {
   const bool trees = WriteTreesFile(world);
   const bool rocks = WriteRocksFile(world);
   return terrain && trees && rocks;
+}
+
+WorldFileLines ReadWorldFiles(const std::filesystem::path& dir, std::size_t trees, std::size_t rocks,
+                              const std::string& whence) {
+  WorldFileLines world;
+  world.terrain.reserve(kTerrainVertexCount);
+  ReadWorldFile(dir, "terrain.txt", kTerrainVertexCount, "one per vertex of the 33 x 33 grid",
+                [&](const TextFile& file, long number, std::string_view line) {
+                  FieldReader r = StartFields(file, number, line, kTerrainFields, 3, ' ');
+                  TerrainVertex v{ReadReal(&r), ReadReal(&r), ReadReal(&r)};
+                  EndFields(r);
+                  const int k = static_cast<int>(world.terrain.size());
+                  if (v.x != GridCoordinate(k / kGridSize))
+                    FailField(r, 1, "the vertex of row " + std::to_string(k / kGridSize) + " has x " +
+                                        std::to_string(static_cast<int>(GridCoordinate(k / kGridSize))));
+                  if (v.y != GridCoordinate(k % kGridSize))
+                    FailField(r, 2, "the vertex of column " + std::to_string(k % kGridSize) + " has y " +
+                                        std::to_string(static_cast<int>(GridCoordinate(k % kGridSize))));
+                  world.terrain.push_back(v);
+                });
+  ReadWorldFile(dir, "trees.txt", trees, std::to_string(trees) + " trees, " + whence,
+                [&](const TextFile& file, long number, std::string_view line) {
+                  FieldReader r = StartFields(file, number, line, kTreeFields, 5, ' ');
+                  TreeLine t{ReadReal(&r), ReadReal(&r), ReadReal(&r), ReadReal(&r), ReadInt(&r)};
+                  EndFields(r);
+                  if (!(t.trunk_width > 0)) FailField(r, 4, "a trunk needs a positive diameter");
+                  world.trees.push_back(t);
+                });
+  ReadWorldFile(dir, "rocks.txt", rocks, std::to_string(rocks) + " rocks, " + whence,
+                [&](const TextFile& file, long number, std::string_view line) {
+                  FieldReader r = StartFields(file, number, line, kRockFields, 8, ' ');
+                  RockLine k{ReadReal(&r), ReadReal(&r), ReadReal(&r), ReadReal(&r),
+                             ReadReal(&r), ReadReal(&r), ReadReal(&r), ReadInt(&r)};
+                  EndFields(r);
+                  if (!(k.width > 0)) FailField(r, 4, "a rock needs a positive diameter");
+                  if (!(k.length >= k.width)) FailField(r, 5, "a rock is at least as long as it is wide");
+                  world.rocks.push_back(k);
+                });
+  return world;
 }

@@ -2,6 +2,9 @@
 // hand: what it writes, what it refuses (with the file, line and field named), what it leaves
 // behind when it fails (nothing), and how it exports a run cut short.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -181,6 +184,8 @@ TEST(ExportProgramTest, HelpAndCommandLineMistakes) {
 // A spoiled run is refused with its message, exit status 1, and nothing written; a file left by an
 // earlier export stays as it was.
 TEST(ExportProgramTest, BadInputIsRefusedByFileLineAndFieldAndLeavesNoOutput) {
+  const std::size_t logged = Lines(ReadAll(FlownRun() / "data/movements.txt")).size();
+  ASSERT_GE(logged, 8u);
   struct Case {
     const char* name;
     std::function<void(const fs::path& run)> spoil;
@@ -261,6 +266,109 @@ TEST(ExportProgramTest, BadInputIsRefusedByFileLineAndFieldAndLeavesNoOutput) {
       {"world made from another seed",
        [&](const fs::path& run) { WriteAll(run / "run.json", "{\"seed\": 7, \"trees\": 100, \"rocks\": 150}"); },
        "world.ply: the world rebuilt from seed 7 disagrees with terrain.txt line 1, height"},
+      // run.json is read as a regular file of bounded size, and strictly.
+      {"run.json a FIFO",
+       [](const fs::path& run) {
+         fs::remove(run / "run.json");
+         ASSERT_EQ(mkfifo((run / "run.json").c_str(), 0600), 0);
+       },
+       "/run/run.json is not a regular file"},
+      {"scan log a FIFO",
+       [](const fs::path& run) {
+         fs::remove(run / "data/lasercasts.txt");
+         ASSERT_EQ(mkfifo((run / "data/lasercasts.txt").c_str(), 0600), 0);
+       },
+       "/run/data/lasercasts.txt: not a regular file"},
+      {"run.json a link to /dev/zero",
+       [](const fs::path& run) {
+         fs::remove(run / "run.json");
+         fs::create_symlink("/dev/zero", run / "run.json");
+       },
+       "/run/run.json is not a regular file"},
+      {"run.json too large",
+       [](const fs::path& run) { WriteAll(run / "run.json", "{\"seed\": null}" + std::string(2 << 20, ' ')); },
+       "run.json: 2097166 bytes, more than the 1048576"},
+      {"run.json with bytes after its object",
+       [](const fs::path& run) { WriteAll(run / "run.json", "{\"seed\": null} {\"seed\": 7}"); },
+       "run.json: not valid JSON: [json.exception.parse_error.101] parse error at line 1, column 16: syntax error "
+       "while parsing value - unexpected '{'; expected end of input"},
+      {"run.json with a NUL and garbage after its object",
+       [](const fs::path& run) { WriteAll(run / "run.json", std::string("{\"seed\": null}\0garbage", 23)); },
+       "run.json: byte 15 is a NUL character"},
+      {"run.json with a key twice",
+       [](const fs::path& run) { WriteAll(run / "run.json", "{\"seed\": null, \"trees\": 100, \"seed\": 7}"); },
+       "run.json: the key \"seed\" appears twice in one object"},
+      // Poses no flight of zorvik reaches: refused, never wrapped or collapsed in points.las.
+      {"a pose far beyond the terrain", [&](const fs::path& run) { set_field(run / "data/movements.txt", 4, 6, "5000000.000000"); },
+       "data/movements.txt line 4, field 6 (x): 5000000.000000 lies farther out than zorvik flies by time 3"},
+      {"a pose at 1e26",
+       [&](const fs::path& run) { set_field(run / "data/movements.txt", 2, 8, "1" + std::string(26, '0') + ".000000"); },
+       "data/movements.txt line 2, field 8 (z): 100000000000000004764729344.000000 lies farther out"},
+      // A NUL inside a field is shown escaped, and the message goes on after it.
+      {"a NUL in a field",
+       [&](const fs::path& run) { set_field(run / "data/lasercasts.txt", 2600, 4, std::string("2.5\0x", 5)); },
+       "data/lasercasts.txt line 2600, field 4 (range): \"2.5\\0x\" is not a number"},
+      // Logs zorvik cannot leave: it writes each step whole, the movement line first, and only a
+      // run killed outright ends inside a step, its last.
+      {"empty logs",
+       [](const fs::path& run) {
+         WriteAll(run / "data/movements.txt", "");
+         WriteAll(run / "data/lasercasts.txt", "");
+       },
+       "data/movements.txt and data/lasercasts.txt are empty: the run logged no step"},
+      {"movement lines beyond the last scan step",
+       [&](const fs::path& run) {
+         edit(run / "data/movements.txt", [](auto* l) {
+           const std::size_t count = l->size();
+           for (std::size_t t = count; t < count + 10; ++t)
+             l->push_back(std::to_string(t) + "\t0.000000\t0.000000\t0.000000\t0.000000\t1.000000\t2.000000\t4.500000\t0.010000");
+         });
+       },
+       "data/movements.txt line " + std::to_string(logged + 2) + ": time " + std::to_string(logged + 1) +
+           ", but data/lasercasts.txt holds " + std::to_string(logged) + " whole steps: the logs disagree"},
+      {"the scan lines of the last two steps missing",
+       [&](const fs::path& run) {
+         edit(run / "data/lasercasts.txt", [](auto* l) { l->resize(l->size() - 2592 * 2); });
+       },
+       "data/movements.txt line " + std::to_string(logged) + ": time " + std::to_string(logged - 1) +
+           ", but data/lasercasts.txt holds " + std::to_string(logged - 2) + " whole steps: the logs disagree"},
+      {"scan lines of a step with no movement line",
+       [&](const fs::path& run) { edit(run / "data/movements.txt", [](auto* l) { l->pop_back(); }); },
+       "data/lasercasts.txt line " + std::to_string((logged - 1) * 2592 + 1) + ": a scan line of time " +
+           std::to_string(logged - 1) + ", a step that data/movements.txt does not hold"},
+      {"movement log cut inside a line while the scan log holds the step before it in part",
+       [&](const fs::path& run) {
+         edit(run / "data/lasercasts.txt", [](auto* l) { l->resize(l->size() - 10); });
+         std::string moves = ReadAll(run / "data/movements.txt");
+         WriteAll(run / "data/movements.txt", moves + "99\t0.0");
+       },
+       "data/movements.txt line " + std::to_string(logged + 1) + ": cut short, but data/lasercasts.txt holds " +
+           std::to_string(logged - 1) + " whole steps and part of time " + std::to_string(logged - 1)},
+      {"a log of NULs without a line feed",
+       [](const fs::path& run) { WriteAll(run / "data/movements.txt", std::string(8 << 20, '\0')); },
+       "data/movements.txt line 1: longer than any line of this file can be (512 bytes): \"\\0\\0"},
+      {"a scan log far longer than the scan lines of its steps can be",
+       [](const fs::path& run) {
+         WriteAll(run / "data/lasercasts.txt", ReadAll(run / "data/lasercasts.txt") + std::string(64 << 20, '\0'));
+       },
+       "bytes, more than the scan lines of the " + std::to_string(logged) +
+           " steps of data/movements.txt can take: the logs disagree"},
+      {"a last line without its line feed that no log line starts with",
+       [](const fs::path& run) {
+         auto lines = Lines(ReadAll(run / "data/lasercasts.txt"));
+         lines.resize(lines.size() - 5);
+         WriteAll(run / "data/lasercasts.txt", Join(lines) + std::string("\0\0zz", 4));
+       },
+       "data/lasercasts.txt line " + std::to_string(logged * 2592 - 4) +
+           ": ends the file without its line feed and holds what no log line holds (\"\\0\\0zz\")"},
+      {"many more movement lines than the scan log has room for",
+       [&](const fs::path& run) {
+         edit(run / "data/movements.txt", [](auto* l) {
+           for (std::size_t t = l->size(); t < 20000; ++t)
+             l->push_back(std::to_string(t) + "\t0.000000\t0.000000\t0.000000\t0.000000\t1.000000\t2.000000\t4.500000\t0.010000");
+         });
+       },
+       "is too short to hold the scan lines of"},
   };
   for (const Case& c : cases) {
     Folder folder;
@@ -274,8 +382,123 @@ TEST(ExportProgramTest, BadInputIsRefusedByFileLineAndFieldAndLeavesNoOutput) {
     EXPECT_EQ(result.output.rfind("zorvik-export: ", 0), 0u) << c.name << ": got " << result.output;
     EXPECT_NE(result.output.find(c.message), std::string::npos) << c.name << ": got " << result.output;
     EXPECT_EQ(FilesIn(out), std::vector<std::string>{"points.las"}) << c.name;
-    EXPECT_EQ(ReadAll(out / "points.las"), "an earlier export") << c.name;
+    EXPECT_TRUE(ReadAll(out / "points.las") == "an earlier export") << c.name;
   }
+}
+
+// An export writes nothing outside its output folder: links planted there under any name it
+// might use, or under the outputs' own names, are never written through.
+TEST(ExportProgramTest, LinksPlantedInTheOutputFolderAreNeverWrittenThrough) {
+  Folder folder;
+  const fs::path run = CopyOfFlownRun(folder);
+  const fs::path out = folder.path / "out", target = folder.path / "precious.txt";
+  fs::create_directory(out);
+  WriteAll(target, "not the exporter's");
+  const std::vector<std::string> outputs = {"flight.png", "points.las", "points.ply", "trajectory.txt", "world.ply"};
+  for (const std::string& name : outputs) fs::create_symlink(target, out / ("." + name + ".partial"));
+  fs::create_symlink(target, out / "points.ply");
+  const ChildResult result = Export({run.string(), out.string()});
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_EQ(ReadAll(target), "not the exporter's");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / "points.ply")));
+  EXPECT_GT(PlyVertexCount(out / "points.ply"), 0);
+  for (const std::string& name : outputs) EXPECT_TRUE(fs::is_symlink(out / ("." + name + ".partial"))) << name;
+  EXPECT_EQ(FilesIn(out).size(), outputs.size() * 2);
+}
+
+// A second export into a folder that another is writing is refused, naming the other process,
+// and changes nothing; two started at once leave the outputs of one of them whole.
+TEST(ExportProgramTest, ASecondExportIntoTheSameFolderIsRefused) {
+  Folder folder;
+  const fs::path run = CopyOfFlownRun(folder);
+  const fs::path out = folder.path / "out";
+  fs::create_directory(out);
+  WriteAll(out / "points.las", "an earlier export");
+  {
+    // This process holds the folder's lock as an export under way does.
+    const int fd = open(out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    const ChildResult second = Export({run.string(), out.string()});
+    close(fd);
+    EXPECT_EQ(second.exit_code, 1) << second.output;
+    EXPECT_NE(second.output.find("zorvik-export: " + out.string() + ": another export (process " +
+                                 std::to_string(getpid()) + ") is writing into this folder: nothing was changed"),
+              std::string::npos)
+        << second.output;
+    EXPECT_EQ(FilesIn(out), std::vector<std::string>{"points.las"});
+    EXPECT_EQ(ReadAll(out / "points.las"), "an earlier export");
+  }
+  // The whole run and its first steps, exported on their own as references.
+  ASSERT_EQ(Export({"--only", "las", run.string(), (folder.path / "all").string()}).exit_code, 0);
+  ASSERT_EQ(Export({"--only", "las", "--steps", "0:3", run.string(), (folder.path / "few").string()}).exit_code, 0);
+  const std::string all = ReadAll(folder.path / "all/points.las"), few = ReadAll(folder.path / "few/points.las");
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ChildResult both = RunLimited(
+        {"/bin/sh", "-c",
+         "\"$0\" --only las \"$1\" \"$2\" & \"$0\" --only las --steps 0:3 \"$1\" \"$2\"; a=$?; wait $!; "
+         "echo \"status $a $?\"",
+         ZORVIK_EXPORT, run.string(), out.string()});
+    EXPECT_EQ(both.output.find("status 0 0") != std::string::npos ||
+                  both.output.find("another export") != std::string::npos,
+              true)
+        << both.output;
+    const std::string las = ReadAll(out / "points.las");
+    EXPECT_TRUE(las == all || las == few) << "attempt " << attempt << ": a points.las of neither export";
+  }
+}
+
+// An output set is replaced whole or not at all: when one output cannot be put in place (a
+// folder has its name), every earlier output stays as it was.
+TEST(ExportProgramTest, AnOutputThatCannotBePutInPlaceLeavesEveryEarlierOutputAsItWas) {
+  Folder folder;
+  const fs::path run = CopyOfFlownRun(folder);
+  const std::vector<std::string> outputs = {"flight.png", "points.las", "points.ply", "trajectory.txt", "world.ply"};
+  for (const std::string& blocked : outputs) {
+    const fs::path out = folder.path / ("out-" + blocked);
+    fs::create_directory(out);
+    for (const std::string& name : outputs)
+      if (name != blocked) WriteAll(out / name, "earlier " + name);
+    fs::create_directory(out / blocked);
+    const ChildResult result = Export({run.string(), out.string()});
+    EXPECT_EQ(result.exit_code, 1) << blocked << ": " << result.output;
+    EXPECT_NE(result.output.find(blocked + ": cannot replace it (a folder of that name is in the way)"),
+              std::string::npos)
+        << result.output;
+    for (const std::string& name : outputs) {
+      if (name != blocked) {
+        EXPECT_EQ(ReadAll(out / name), "earlier " + name) << blocked << " blocked, " << name;
+      }
+    }
+    EXPECT_EQ(FilesIn(out), outputs) << blocked;
+  }
+}
+
+// A run whose returns need more memory than the export may have is refused with the file and the
+// size, before its scan log is read. Here 40000 movement lines beside a (sparse) scan log just
+// long enough for them, under a 1.6 GB limit on the exporter's address space.
+TEST(ExportProgramTest, ARunTooLargeForTheMachineIsRefusedWithTheSizeItNeeds) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "an address-space limit leaves AddressSanitizer no room for its shadow memory";
+#endif
+  Folder folder;
+  const fs::path run = CopyOfFlownRun(folder);
+  std::string moves;
+  constexpr std::size_t kSteps = 40000;
+  for (std::size_t t = 0; t < kSteps; ++t)
+    moves += std::to_string(t) + "\t0.000000\t0.000000\t0.000000\t0.000000\t1.000000\t2.000000\t4.500000\t0.010000\n";
+  WriteAll(run / "data/movements.txt", moves);
+  WriteAll(run / "data/lasercasts.txt", "");
+  fs::resize_file(run / "data/lasercasts.txt", kSteps * 2592 * 12);
+  const fs::path out = folder.path / "out";
+  const ChildResult result = RunLimited({"/bin/sh", "-c", "ulimit -v 1600000 && exec \"$0\" \"$@\"", ZORVIK_EXPORT,
+                                         "--only", "trajectory", run.string(), out.string()});
+  EXPECT_EQ(result.exit_code, 1) << result.output;
+  EXPECT_NE(result.output.find("zorvik-export: data/lasercasts.txt: its 40000 steps need 1658 MB of memory for their "
+                               "scan returns, more than this machine can give"),
+            std::string::npos)
+      << result.output;
+  EXPECT_FALSE(fs::exists(out));
 }
 
 TEST(ExportProgramTest, FailedExportRemovesTheOutputFolderItMade) {
@@ -317,7 +540,8 @@ TEST(ExportProgramTest, AProgressBarOnATerminalOnly) {
 }
 
 // Stopped at any moment by SIGTERM, an export leaves either every output whole (it had finished)
-// or none at all, and never a temporary file; a stopped export says so by its status.
+// or none at all, never a temporary file, and not the output folder it made; a stopped export
+// says so by its status.
 TEST(ExportProgramTest, AnExportStoppedBySigtermLeavesEverythingOrNothing) {
   Folder folder;
   const fs::path run = folder.path / "run";
@@ -335,12 +559,15 @@ TEST(ExportProgramTest, AnExportStoppedBySigtermLeavesEverythingOrNothing) {
     } else {
       EXPECT_NE(result.output.find("status 143"), std::string::npos) << result.output;
       EXPECT_EQ(files, std::vector<std::string>{}) << delay;
+      // The output folder was made by the export, and goes with it.
+      EXPECT_FALSE(fs::exists(out)) << delay;
     }
   }
 }
 
-// The run's logs end inside a step, as a run killed mid-write leaves them; or one log holds a step
-// the other does not. Everything up to the last step both hold whole is exported, with a warning.
+// The run's logs end inside a step, as a run killed mid-write leaves them: the last step's movement
+// line cut, or its scan lines cut or missing. Everything up to the last step both hold whole is
+// exported, with a warning. (Logs that disagree in any other way are refused, above.)
 TEST(ExportProgramTest, RunCutShortIsExportedUpToItsLastWholeStep) {
   struct Case {
     const char* name;
@@ -360,18 +587,18 @@ TEST(ExportProgramTest, RunCutShortIsExportedUpToItsLastWholeStep) {
       {"scan log cut after a whole step",
        [](const fs::path& run) {
          auto lines = Lines(ReadAll(run / "data/lasercasts.txt"));
-         lines.resize(lines.size() - 2592 * 2);
+         lines.resize(lines.size() - 2592);
          WriteAll(run / "data/lasercasts.txt", Join(lines));
        },
        "data/movements.txt has " + std::to_string(logged) + " steps and data/lasercasts.txt " +
-           std::to_string(logged - 2) + " whole steps",
-       logged - 2},
-      {"movement log cut inside its last line",
-       [](const fs::path& run) {
+           std::to_string(logged - 1) + " whole steps",
+       logged - 1},
+      {"movement log cut inside the line of a step whose scan lines never came",
+       [&](const fs::path& run) {
          const std::string text = ReadAll(run / "data/movements.txt");
-         WriteAll(run / "data/movements.txt", text.substr(0, text.size() - 5));
+         WriteAll(run / "data/movements.txt", text + std::to_string(logged) + "\t-1.000000\t0.0");
        },
-       "data/movements.txt ends inside line " + std::to_string(logged), logged - 1},
+       "data/movements.txt ends inside line " + std::to_string(logged + 1), logged},
   };
   for (const Case& c : cases) {
     Folder folder;
@@ -435,10 +662,13 @@ TEST(ExportProgramTest, ALongLogReadInTwoHalvesReportsItsFirstFaultAndItsCut) {
   WriteAll(run / "data/lasercasts.txt", sound);
   ASSERT_EQ(Export({"--only", "ply", run.string(), (folder.path / "whole").string()}).exit_code, 0);
   WriteAll(run / "data/lasercasts.txt", sound.substr(0, line_start(lines / 2 + 1)));
-  ASSERT_EQ(Export({"--only", "ply", "--steps", ":" + std::to_string(lines / 2 / 2592 - 1), run.string(),
-                    (folder.path / "half").string()})
-                .exit_code,
-            0);
+  const std::string moves = ReadAll(run / "data/movements.txt");
+  auto moves_kept = Lines(moves);
+  moves_kept.resize((lines / 2 + 2591) / 2592);  // with the movement line of a step the cut left in part
+  WriteAll(run / "data/movements.txt", Join(moves_kept));
+  const ChildResult halved = Export(
+      {"--only", "ply", "--steps", ":" + std::to_string(lines / 2 / 2592 - 1), run.string(), (folder.path / "half").string()});
+  ASSERT_EQ(halved.exit_code, 0) << halved.output;
   const std::string whole = ReadAll(folder.path / "whole/points.ply"), half = ReadAll(folder.path / "half/points.ply");
   const std::size_t header_end = whole.find("end_header\n") + 11, half_header_end = half.find("end_header\n") + 11;
   EXPECT_EQ(whole.compare(header_end, half.size() - half_header_end, half, half_header_end), 0);

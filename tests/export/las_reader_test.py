@@ -69,7 +69,7 @@ class LasReaderTest(unittest.TestCase):
         self.assertEqual(las["legacyPointCount"], 0)
         self.assertTrue(las["returnsOk"], "every point is return 1 of 1")
         self.assertEqual(las["globalEncoding"] & 16, 16, "WKT bit")
-        self.assertIn("LOCAL_CS", las["wkt"])
+        self.assertIn("ENGCRS", las["wkt"])
         self.assertEqual(las["scale"], [0.001, 0.001, 0.001])
         self.assertEqual(las["extraBytes"], [{"name": "object_id", "type": "signed", "length": 4}])
         points = np.array(las["points"])

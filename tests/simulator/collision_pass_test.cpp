@@ -24,7 +24,7 @@ namespace {
 
 // Low over the ground, through trees and rocks, with turns so that refused moves do not stall
 // the flight: one mode per step.
-std::string FlightMode() {
+std::string FlightModes() {
   std::string modes = "vvvv";
   const char* legs[] = {".", "m", ".", ",", ".", "c", "/", "v", "."};
   const int lengths[] = {25, 6, 20, 9, 20, 2, 6, 3, 25};
@@ -69,7 +69,7 @@ PassResult RunPass(void (*pass)(void*, dNearCallback*)) {
 using CollisionPassTest = FlightTest;
 
 TEST_F(CollisionPassTest, IndexedPassMatchesThePlainPassAtEveryStep) {
-  const std::string modes = FlightMode();
+  const std::string modes = FlightModes();
   ASSERT_GE(modes.size(), 100u);
   int collisions = 0, canopy_hits = 0;
   std::vector<int> kinds(64, 0);
@@ -114,7 +114,7 @@ TEST_F(CollisionPassTest, IndexedPassMatchesThePlainPassAtEveryStep) {
 
 TEST_F(CollisionPassTest, BothPassesWriteByteIdenticalLogsAndConsole) {
   std::string keys;  // a key after each step selects the next step's mode
-  for (char mode : FlightMode()) keys += mode;
+  for (char mode : FlightModes()) keys += mode;
   keys = "-" + keys;
 
   std::string logs[2][2], console[2];

@@ -16,6 +16,7 @@
 #include "tests/support/file_text.h"
 #include "tests/support/world_fixture.h"
 #include "world/geom_ids.h"
+#include "world/text_fields.h"
 #include "world/world.h"
 
 namespace fs = std::filesystem;
@@ -158,6 +159,58 @@ TEST_F(WorldFilesTest, FileThatCannotBeCreatedIsReportedAndTheOthersAreStillWrit
   EXPECT_EQ(ReadLines(blocked.path() / "terrain.txt").size(), 1089u);
   EXPECT_EQ(ReadLines(blocked.path() / "rocks.txt").size(), 150u);
   EXPECT_TRUE(fs::is_directory(blocked.path() / "trees.txt"));
+}
+
+// What WriteWorldFiles writes, ReadWorldFiles reads back: every value to the six decimals written,
+// every identifier exactly.
+TEST_F(WorldFilesTest, ReadingBackGivesTheWorldAsWritten) {
+  const WorldFileLines read =
+      ReadWorldFiles(dir_.path(), world().trees.size(), world().rocks.size(), "as the test built it");
+  ASSERT_EQ(read.terrain.size(), 1089u);
+  for (int i = 0; i < kGridSize; ++i)
+    for (int j = 0; j < kGridSize; ++j) EXPECT_NEAR(read.terrain[33 * i + j].z, world().terrain_grid[i][j][2], 5e-7);
+  ASSERT_EQ(read.trees.size(), world().trees.size());
+  for (std::size_t t = 0; t < read.trees.size(); ++t) {
+    EXPECT_NEAR(read.trees[t].x, world().trees[t].pos[0], 5e-7);
+    EXPECT_EQ(read.trees[t].id, GeomId(world(), world().trees[t].trunk));
+  }
+  ASSERT_EQ(read.rocks.size(), world().rocks.size());
+  for (std::size_t r = 0; r < read.rocks.size(); ++r) {
+    EXPECT_NEAR(read.rocks[r].phi, world().rocks[r].phi, 5e-7);
+    EXPECT_EQ(read.rocks[r].id, GeomId(world(), world().rocks[r].geom));
+  }
+}
+
+// A world file that is not as written is refused by file, line and field.
+TEST_F(WorldFilesTest, ReadingBackRefusesAFileNotAsWritten) {
+  struct Case {
+    const char* file;
+    std::string text;
+    std::string message;
+  };
+  const std::string terrain = ReadAll(dir_.path() / "terrain.txt");
+  const Case cases[] = {
+      {"terrain.txt", terrain.substr(0, terrain.find('\n') + 1), "terrain.txt: 1 lines where 1089 were expected"},
+      {"trees.txt", "1.0 2.0 3.0 -0.2 7\n", "trees.txt line 1, field 4 (trunk diameter): a trunk needs a positive diameter"},
+      {"rocks.txt", std::string("1.0 2.0 3.0 0.5 0.7 0.1 \0 9\n", 27),
+       "rocks.txt line 1, field 7 (phi): \"\\0\" is not a number"},
+  };
+  for (const Case& c : cases) {
+    const std::string kept = ReadAll(dir_.path() / c.file);
+    {
+      std::ofstream out(dir_.path() / c.file, std::ios::binary | std::ios::trunc);
+      out << c.text;
+    }
+    try {
+      ReadWorldFiles(dir_.path(), c.file == std::string("trees.txt") ? 1 : world().trees.size(),
+                     c.file == std::string("rocks.txt") ? 1 : world().rocks.size(), "as the test says");
+      ADD_FAILURE() << c.file << " was taken";
+    } catch (const TextFileError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    std::ofstream out(dir_.path() / c.file, std::ios::binary | std::ios::trunc);
+    out << kept;
+  }
 }
 
 }  // namespace

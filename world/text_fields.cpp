@@ -1,4 +1,4 @@
-#include "export/text_fields.h"
+#include "world/text_fields.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -8,9 +8,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <algorithm>
 
-#include "export/input_error.h"
 
 TextFile::~TextFile() {
   if (mapping) munmap(mapping, mapped);
@@ -19,31 +20,44 @@ TextFile::~TextFile() {
 void ReadTextFile(TextFile* file, const std::filesystem::path& dir, const std::string& name) {
   file->name = name;
   const std::filesystem::path path = dir / name;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw ExportError(path.string() + ": cannot open: " + std::strerror(errno));
+  // Without blocking: a FIFO of that name is refused below rather than waited on.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) throw TextFileError(path.string() + ": cannot open: " + std::strerror(errno));
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
-    throw ExportError(path.string() + ": not a regular file");
+    throw TextFileError(path.string() + ": not a regular file");
   }
   if (info.st_size == 0) {
     close(fd);
     return;
   }
-  void* mapping = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  void* mapping = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
   const int error = errno;
   close(fd);
-  if (mapping == MAP_FAILED) throw ExportError(path.string() + ": cannot read: " + std::strerror(error));
+  if (mapping == MAP_FAILED) throw TextFileError(path.string() + ": cannot read: " + std::strerror(error));
   madvise(mapping, static_cast<std::size_t>(info.st_size), MADV_SEQUENTIAL);
   file->mapping = mapping;
   file->mapped = static_cast<std::size_t>(info.st_size);
   file->text = std::string_view(static_cast<const char*>(mapping), file->mapped);
 }
 
+void PopulateTextFile(const TextFile& file) {
+#ifndef MADV_POPULATE_READ
+  constexpr int MADV_POPULATE_READ = 22;  // Linux 5.14; older kernels refuse it and fault pages in as read
+#endif
+  if (file.mapping) madvise(file.mapping, file.mapped, MADV_POPULATE_READ);
+}
+
 bool NextLine(LineCursor* cursor, std::string_view* line, bool* complete) {
   const std::string_view text = cursor->file->text;
   if (cursor->next >= text.size()) return false;
-  const void* found = std::memchr(text.data() + cursor->next, '\n', text.size() - cursor->next);
+  const std::size_t rest = text.size() - cursor->next;
+  const void* found = std::memchr(text.data() + cursor->next, '\n', std::min(rest, cursor->longest));
+  if (!found && rest > cursor->longest)
+    FailLine(*cursor->file, cursor->number + 1,
+             "longer than any line of this file can be (" + std::to_string(cursor->longest) + " bytes): " +
+                 Quoted(text.substr(cursor->next, 40)) + " begins it");
   const std::size_t stop = found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : text.size();
   *line = std::string_view(text.data() + cursor->next, stop - cursor->next);
   if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
@@ -61,9 +75,7 @@ FieldReader StartFields(const TextFile& file, long line, std::string_view text, 
 namespace {
 
 std::string Quoted(const char* from, const char* to) {
-  std::string shown(from, static_cast<std::size_t>(std::min<long>(to - from, 40)));
-  if (to - from > 40) shown += "...";
-  return "\"" + shown + "\"";
+  return ::Quoted(std::string_view(from, static_cast<std::size_t>(to - from)));
 }
 
 // The end of the field that starts at `from`: the next separator or the line's end.
@@ -91,6 +103,24 @@ void FinishNumber(FieldReader* reader, const char* stop, std::errc ec, bool fini
 
 }  // namespace
 
+std::string Quoted(std::string_view text) {
+  constexpr std::size_t kShown = 40;
+  std::string shown = "\"";
+  for (const char c : text.substr(0, kShown)) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u == 0) {
+      shown += "\\0";
+    } else if (u < 0x20 || u == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", u);
+      shown += escaped;
+    } else {
+      shown += c;
+    }
+  }
+  return shown + (text.size() > kShown ? "...\"" : "\"");
+}
+
 int32_t ReadInt(FieldReader* reader) {
   StartField(reader);
   int32_t value = 0;
@@ -115,10 +145,10 @@ void EndFields(const FieldReader& reader) {
 
 void FailField(const FieldReader& reader, int field, const std::string& what) {
   const std::string name = field >= 1 && field <= reader.count ? std::string(" (") + reader.names[field - 1] + ")" : "";
-  throw ExportError(reader.file->name + " line " + std::to_string(reader.line) + ", field " + std::to_string(field) +
+  throw TextFileError(reader.file->name + " line " + std::to_string(reader.line) + ", field " + std::to_string(field) +
                     name + ": " + what);
 }
 
 void FailLine(const TextFile& file, long line, const std::string& what) {
-  throw ExportError(file.name + " line " + std::to_string(line) + ": " + what);
+  throw TextFileError(file.name + " line " + std::to_string(line) + ": " + what);
 }
