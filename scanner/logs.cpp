@@ -14,6 +14,7 @@
 
 #include "scanner/fixed_format.h"
 #include "scanner/laser_fan.h"
+#include "scanner/scan_pattern.h"
 #include "world/geom_ids.h"
 
 namespace {
@@ -25,14 +26,14 @@ constexpr const char* kLasercastsName = "data/lasercasts.txt";
 // but nothing here relies on it), three integers and the separators.
 constexpr size_t kMaxScanLine = 3 * 330 + 3 * 12 + 6;
 
-char* AppendCachedFixed6(char* out, NumberText& slot, double v) {
-  if (!slot.valid || std::memcmp(&slot.value, &v, sizeof v) != 0) {
-    slot.value = v;
-    slot.valid = true;
-    slot.length = static_cast<int>(AppendFixed6(slot.text, v) - slot.text);
+char* AppendCachedFixed6(char* out, std::vector<std::string>* texts, int slot, double v) {
+  std::string& text = (*texts)[static_cast<std::size_t>(slot)];
+  if (text.empty()) {
+    char made[330];
+    text.assign(made, AppendFixed6(made, v));
   }
-  std::memcpy(out, slot.text, slot.length);
-  return out + slot.length;
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
 }
 
 // Opened for appending: nothing is emptied until the run has really begun (EmptyLogs).
@@ -158,7 +159,8 @@ bool EmptyLogs(Logs* logs) {
   return movements && lasercasts;
 }
 
-bool LogStep(Logs* logs, const Movement& movement, const LaserFan& fan, const World& world) {
+bool LogStep(Logs* logs, const Movement& movement, const ScanPattern& pattern, const LaserFan& fan,
+             const World& world) {
   if (logs->failed) return false;
   const double* motion = movement.motion;
   // Nine numbers: at most 9 * 330 characters with the separators.
@@ -177,7 +179,12 @@ bool LogStep(Logs* logs, const Movement& movement, const LaserFan& fan, const Wo
   *end++ = '\n';
 
   std::vector<char>& block = logs->block;
-  block.resize(kRaysPerStep * kMaxScanLine);
+  if (block.size() < kMaxScanLine) block.resize(kMaxScanLine);
+  if (logs->azimuth_texts.size() != fan.angles.azimuths.size() ||
+      logs->elevation_texts.size() != fan.angles.elevations.size()) {
+    logs->azimuth_texts.assign(fan.angles.azimuths.size(), std::string());
+    logs->elevation_texts.assign(fan.angles.elevations.size(), std::string());
+  }
   char time[16];
   char* time_end = AppendInt(time, movement.time);
   *time_end++ = '\t';
@@ -185,26 +192,32 @@ bool LogStep(Logs* logs, const Movement& movement, const LaserFan& fan, const Wo
   dGeomID last_geom = nullptr;
   int last_id = 0;
   char* out = block.data();
-  for (int i = 0; i < kAzimuthCount; ++i) {
-    for (int j = 0; j < kElevationCount; ++j) {
-      const LaserRay* record = &fan.records[i][j];
-      if (record->hit_geom != last_geom) {
-        last_geom = record->hit_geom;
-        last_id = GeomId(world, last_geom);
-      }
-      std::memcpy(out, time, time_end - time);
-      out += time_end - time;
-      out = AppendCachedFixed6(out, logs->azimuth_texts[i], record->azimuth);
-      *out++ = '\t';
-      out = AppendCachedFixed6(out, logs->elevation_texts[j], record->elevation);
-      *out++ = '\t';
-      out = AppendFixed6(out, record->range);
-      *out++ = '\t';
-      out = AppendInt(out, record->category);
-      *out++ = '\t';
-      out = AppendInt(out, last_id);
-      *out++ = '\n';
+  const int rays = RaysPerStep(pattern);
+  for (int k = 0; k < rays; ++k) {
+    // The block grows as it fills: a large pattern's block is only as large as its text.
+    if (static_cast<size_t>(block.data() + block.size() - out) < kMaxScanLine) {
+      const size_t used = static_cast<size_t>(out - block.data());
+      block.resize(2 * block.size());
+      out = block.data() + used;
     }
+    const LaserRay* record = &fan.records[k];
+    if (record->hit_geom != last_geom) {
+      last_geom = record->hit_geom;
+      last_id = GeomId(world, last_geom);
+    }
+    const AngleSlots slots = RayAngleSlots(pattern, movement.time, k);
+    std::memcpy(out, time, time_end - time);
+    out += time_end - time;
+    out = AppendCachedFixed6(out, &logs->azimuth_texts, slots.azimuth, record->azimuth);
+    *out++ = '\t';
+    out = AppendCachedFixed6(out, &logs->elevation_texts, slots.elevation, record->elevation);
+    *out++ = '\t';
+    out = AppendFixed6(out, record->range);
+    *out++ = '\t';
+    out = AppendInt(out, record->category);
+    *out++ = '\t';
+    out = AppendInt(out, last_id);
+    *out++ = '\n';
   }
 
   const size_t line_size = static_cast<size_t>(end - line);
