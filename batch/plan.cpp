@@ -12,12 +12,13 @@
 #include "batch/batch_constants.h"
 #include "batch/csv.h"
 #include "batch/key_entries.h"
+#include "scanner/scan_pattern_file.h"
 
 namespace batch {
 namespace {
 
-constexpr std::array<std::string_view, 8> kColumns = {"name", "seed", "trees", "rocks",
-                                                      "frames", "keys", "range_noise", "dropout"};
+constexpr std::array<std::string_view, 9> kColumns = {"name", "seed", "trees", "rocks",    "frames",
+                                                      "keys", "range_noise", "dropout", "scanner"};
 
 bool IsNameCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
@@ -158,6 +159,26 @@ struct RowChecker {
     row->keys = entries;
   }
 
+  // A built-in pattern's name, or a JSON file of one (relative to the plan's folder), checked as
+  // zorvik checks -scanner; a file is kept by its full path.
+  void Scanner(PlanRow* row, const CsvCell& cell) {
+    if (cell.text.empty()) return;
+    ScanPattern pattern;
+    std::string reason;
+    if (BuiltInScanPattern(cell.text, &pattern)) {
+      row->scanner = cell.text;
+      return;
+    }
+    const std::filesystem::path given = cell.text;
+    const std::filesystem::path path =
+        std::filesystem::absolute(given.is_absolute() ? given : folder / given).lexically_normal();
+    if (!ReadScanPattern(path.string(), &pattern, &reason)) {
+      Fail(cell, "scanner", reason);
+      return;
+    }
+    row->scanner = path.string();
+  }
+
   void Noise(PlanRow* row, const CsvCell& cell) {
     if (cell.text.empty()) return;
     if (!PlainDecimal(cell.text)) {
@@ -201,7 +222,7 @@ bool CheckPlan(Plan* plan, std::vector<PlanError>* errors, std::string_view text
     const auto known = std::find(kColumns.begin(), kColumns.end(), cell.text);
     if (known == kColumns.end()) {
       errors->push_back({cell.line, cell.column, "unknown column " + Quoted(cell.text) +
-                                                     "; the columns are name, seed, trees, rocks, frames, keys, range_noise and dropout"});
+                                                     "; the columns are name, seed, trees, rocks, frames, keys, range_noise, dropout and scanner"});
     } else if (seen.count(cell.text)) {
       errors->push_back({cell.line, cell.column, "column " + Quoted(cell.text) + " appears twice in the header"});
     } else {
@@ -249,6 +270,7 @@ bool CheckPlan(Plan* plan, std::vector<PlanError>* errors, std::string_view text
       if (column == "keys") check.Keys(&row, cell);
       if (column == "range_noise") check.Noise(&row, cell);
       if (column == "dropout") check.Dropout(&row, cell);
+      if (column == "scanner") check.Scanner(&row, cell);
     }
     const long long tree_count = row.trees.empty() ? kDefaultTrees : std::stoll(row.trees);
     const long long rock_count = row.rocks.empty() ? kDefaultRocks : std::stoll(row.rocks);
@@ -280,12 +302,17 @@ bool CheckPlan(Plan* plan, std::vector<PlanError>* errors, std::string_view text
 }
 
 std::string PlanCsv(const Plan& plan) {
-  std::string csv = "name,seed,trees,rocks,frames,keys,range_noise,dropout\n";
+  // The scanner column only when a row chose a pattern: other plans read as they always have.
+  const bool scanners = std::any_of(plan.rows.begin(), plan.rows.end(), [](const PlanRow& row) { return !row.scanner.empty(); });
+  std::string csv = scanners ? "name,seed,trees,rocks,frames,keys,range_noise,dropout,scanner\n"
+                             : "name,seed,trees,rocks,frames,keys,range_noise,dropout\n";
   for (const PlanRow& row : plan.rows) {
     for (const std::string* cell : {&row.name, &row.seed, &row.trees, &row.rocks, &row.frames, &row.keys, &row.range_noise}) {
       csv += CsvField(*cell) + ",";
     }
-    csv += CsvField(row.dropout) + "\n";
+    csv += CsvField(row.dropout);
+    if (scanners) csv += "," + CsvField(row.scanner);
+    csv += "\n";
   }
   return csv;
 }

@@ -1,10 +1,13 @@
 // A plan: one flight of zorvik per row, read from a CSV file with the header
-// name,seed,trees,rocks,frames,keys,range_noise,dropout (any order, any subset that has name).
+// name,seed,trees,rocks,frames,keys,range_noise,dropout,scanner (any order, any subset that has
+// name).
 //
 // Empty cells take defaults: frames and keys those of scripts/run.sh's scripted flight, the
 // others zorvik's own (the option is not passed). keys holds FRAME:KEY entries, or @FILE for a
 // file of them, a relative FILE taken from the plan's folder; the file is read when the plan is
-// checked, so a row carries its entries and not a path.
+// checked, so a row carries its entries and not a path. scanner holds a built-in pattern's name
+// or a JSON file of a pattern, a relative one taken from the plan's folder; the file is checked
+// as zorvik checks -scanner and the row carries its full path.
 #pragma once
 
 #include <filesystem>
@@ -20,6 +23,7 @@ struct PlanRow {
   // As checked; empty where the plan left the cell empty.
   std::string seed, trees, rocks, frames, range_noise, dropout;
   std::string keys;  // the entries themselves (a file's already read in); empty for the default
+  std::string scanner;  // a built-in name or a pattern file's full path; empty for the default fan
 };
 
 struct Plan {
@@ -37,8 +41,9 @@ struct PlanError {
 // keys files are looked up.
 bool CheckPlan(Plan* plan, std::vector<PlanError>* errors, std::string_view text, const std::filesystem::path& folder);
 
-// The plan as CSV with all eight columns and keys files read in: a plan that flies the same
-// flights wherever it is copied to.
+// The plan as CSV with all eight columns (nine when a row names a scanner) and keys files read
+// in: a plan that flies the same flights wherever it is copied to (a scanner file stays where it
+// is, named by its full path).
 std::string PlanCsv(const Plan& plan);
 
 // The row named `name`, or nullptr.

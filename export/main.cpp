@@ -22,6 +22,7 @@
 #include "export/ply_writer.h"
 #include "export/points.h"
 #include "export/progress.h"
+#include "export/run_info.h"
 #include "export/run_reader.h"
 #include "export/trajectory_writer.h"
 #include "export/world_mesh.h"
@@ -38,7 +39,8 @@ void Report(const fs::path& path, const std::string& what) {
 // Everything but the command line; throws ExportError.
 void Export(const Options& options, std::vector<OutputFile>* outputs, bool* made_out_dir) {
   Progress progress = StartProgress();
-  const FanAngles fan = MakeFanAngles();
+  // The scan pattern of run.json says how many rays a step has and where each one points.
+  const FanAngles fan = MakeFanAngles(ReadRunInfo(options.run_dir).scanner);
   const Run run = ReadRun(options.run_dir, fan, &progress);
   for (const std::string& warning : run.warnings) std::fprintf(stderr, "zorvik-export: warning: %s\n", warning.c_str());
   const Selection& selection = options.selection;

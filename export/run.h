@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export/large_pages.h"
+#include "scanner/scan_pattern.h"
 
 // From run.json when the run has one; the defaults describe a run made before zorvik wrote it.
 struct RunInfo {
@@ -15,6 +16,7 @@ struct RunInfo {
   std::optional<uint32_t> seed;  // empty: rand was never seeded (on glibc the world of seed 1)
   int trees = 0;
   int rocks = 0;
+  ScanPattern scanner;  // run.json's "scanner"; without it the default fan
 };
 
 struct TerrainVertex {
@@ -59,6 +61,6 @@ struct Run {
   std::vector<TreeLine> trees;
   std::vector<RockLine> rocks;
   std::vector<Pose> poses;            // poses[k].time == k
-  ScanReturns returns;                // kRaysPerStep per pose, azimuth index outer
+  ScanReturns returns;                // the pattern's rays per step for each pose, in its ray order
   std::vector<std::string> warnings;  // what was left out of a run cut short
 };
