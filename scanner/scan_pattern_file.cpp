@@ -195,7 +195,8 @@ bool ParseScanPattern(std::string_view text, ScanPattern* pattern, std::string* 
   try {
     *pattern = PatternOf(Json::parse(text));
     return true;
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
+    // parse_error, and out_of_range for a number too large for a double.
     *error = "not valid JSON: " + std::string(e.what());
   } catch (const Refusal& refusal) {
     *error = refusal.message;
