@@ -172,6 +172,14 @@ struct RowChecker {
     const std::filesystem::path given = cell.text;
     const std::filesystem::path path =
         std::filesystem::absolute(given.is_absolute() ? given : folder / given).lexically_normal();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+      std::string names;
+      for (const auto& built_in : kBuiltInScanPatterns) names += (names.empty() ? "" : ", ") + std::string(built_in.name);
+      Fail(cell, "scanner", Quoted(cell.text) + " is neither a built-in pattern (" + names + ") nor a JSON file (there is no file " +
+                                Quoted(path.string()) + ")");
+      return;
+    }
     if (!ReadScanPattern(path.string(), &pattern, &reason)) {
       Fail(cell, "scanner", reason);
       return;
