@@ -208,11 +208,19 @@ void Step(benchmark::State& state, bool literal) {
 void BM_StepPlain(benchmark::State& state) { Step(state, true); }
 void BM_StepIndexed(benchmark::State& state) { Step(state, false); }
 
-// The whole logged step with the indexed pass and built-in pattern number state.range(0); the
-// logged step advances each iteration, so a rotating scanner turns. per_ray is the time per ray.
+// rotating-16 cut to the fan's range of 16: what the longer range of rotating-16 costs per ray.
+const NamedScanPattern kShortRotating = {
+    "rotating-16 at range 16",
+    R"({"pattern": "rotating", "elevations": {"count": 16, "first_deg": -15, "step_deg": 2}, )"
+    R"("azimuth_samples": 1800, "firings_per_step": 180, "max_range": 16})"};
+
+// The whole logged step with the indexed pass and built-in pattern number state.range(0) (3:
+// kShortRotating); the logged step advances each iteration, so a rotating scanner turns. per_ray
+// is the time per ray.
 void BM_StepPattern(benchmark::State& state) {
-  const NamedScanPattern& named = kBuiltInScanPatterns[state.range(0)];
-  if (!BuiltInScanPattern(named.name, &sim.scan_pattern)) state.SkipWithError("no such built-in pattern");
+  const NamedScanPattern& named = state.range(0) < 3 ? kBuiltInScanPatterns[state.range(0)] : kShortRotating;
+  std::string refusal;
+  if (!ParseScanPattern(named.json, &sim.scan_pattern, &refusal)) state.SkipWithError(refusal.c_str());
   state.SetLabel(named.name);
   const int rays = RaysPerStep(sim.scan_pattern);
   size_t next = 0;
@@ -243,7 +251,7 @@ BENCHMARK(BM_SweptPath)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SweptPathLow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepIndexed)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StepPattern)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepPattern)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's time per iteration for the ratios printed at the end.
 class RecordingReporter : public benchmark::ConsoleReporter {
