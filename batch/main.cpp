@@ -75,7 +75,7 @@ bool LoadPlan(Plan* plan, const std::string& path) {
 
 // The plan with each keys file's entries in its rows' cells, one row at a time.
 int PrintPlanWithKeys(const Plan& plan, const std::string& path) {
-  std::cout << PlanCsvHeader();
+  std::cout << PlanCsvHeader(plan);
   int held = -1;
   std::string entries, reason;
   for (const PlanRow& row : plan.rows) {
@@ -86,7 +86,7 @@ int PrintPlanWithKeys(const Plan& plan, const std::string& path) {
       }
       held = row.keys_file;
     }
-    std::cout << PlanCsvRow(row, row.keys_file >= 0 ? std::string_view(entries) : std::string_view(row.keys));
+    std::cout << PlanCsvRow(plan, row, row.keys_file >= 0 ? std::string_view(entries) : std::string_view(row.keys));
   }
   std::cout.flush();
   return std::cout ? 0 : 1;

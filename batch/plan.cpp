@@ -11,13 +11,14 @@
 #include "batch/csv.h"
 #include "batch/key_entries.h"
 #include "batch/whole_file.h"
+#include "scanner/scan_pattern_file.h"
 #include "world/world_constants.h"
 
 namespace batch {
 namespace {
 
-constexpr std::array<std::string_view, 8> kColumns = {"name", "seed", "trees", "rocks",
-                                                      "frames", "keys", "range_noise", "dropout"};
+constexpr std::array<std::string_view, 9> kColumns = {"name", "seed", "trees", "rocks",    "frames",
+                                                      "keys", "range_noise", "dropout", "scanner"};
 
 bool IsNameCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
@@ -160,6 +161,34 @@ struct RowChecker {
     row->keys_file = check->second.first;
   }
 
+  // A built-in pattern's name, or a JSON file of one (relative to the plan's folder), checked as
+  // zorvik checks -scanner; a file is kept by its full path.
+  void Scanner(PlanRow* row, const CsvCell& cell) {
+    if (cell.text.empty()) return;
+    ScanPattern pattern;
+    std::string reason;
+    if (BuiltInScanPattern(cell.text, &pattern)) {
+      row->scanner = cell.text;
+      return;
+    }
+    const std::filesystem::path given = cell.text;
+    const std::filesystem::path path =
+        std::filesystem::absolute(given.is_absolute() ? given : folder / given).lexically_normal();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+      std::string names;
+      for (const auto& built_in : kBuiltInScanPatterns) names += (names.empty() ? "" : ", ") + std::string(built_in.name);
+      Fail(cell, "scanner", Quoted(cell.text) + " is neither a built-in pattern (" + names + ") nor a JSON file (there is no file " +
+                                Quoted(path.string()) + ")");
+      return;
+    }
+    if (!ReadScanPattern(path.string(), &pattern, &reason)) {
+      Fail(cell, "scanner", reason);
+      return;
+    }
+    row->scanner = path.string();
+  }
+
   void Noise(PlanRow* row, const CsvCell& cell) {
     if (cell.text.empty()) return;
     if (!PlainDecimal(cell.text)) {
@@ -203,7 +232,7 @@ bool CheckPlan(Plan* plan, std::vector<PlanError>* errors, std::string_view text
     const auto known = std::find(kColumns.begin(), kColumns.end(), cell.text);
     if (known == kColumns.end()) {
       errors->push_back({cell.line, cell.column, "unknown column " + Quoted(cell.text) +
-                                                     "; the columns are name, seed, trees, rocks, frames, keys, range_noise and dropout"});
+                                                     "; the columns are name, seed, trees, rocks, frames, keys, range_noise, dropout and scanner"});
     } else if (seen.count(cell.text)) {
       errors->push_back({cell.line, cell.column, "column " + Quoted(cell.text) + " appears twice in the header"});
     } else {
@@ -251,6 +280,7 @@ bool CheckPlan(Plan* plan, std::vector<PlanError>* errors, std::string_view text
       if (column == "keys") check.Keys(&row, cell);
       if (column == "range_noise") check.Noise(&row, cell);
       if (column == "dropout") check.Dropout(&row, cell);
+      if (column == "scanner") check.Scanner(&row, cell);
     }
     const long long tree_count = row.trees.empty() ? kTreeCount : std::stoll(row.trees);
     const long long rock_count = row.rocks.empty() ? kRockCount : std::stoll(row.rocks);
@@ -274,10 +304,10 @@ bool CheckPlan(Plan* plan, std::vector<PlanError>* errors, std::string_view text
   if (checked.rows.empty() && errors->empty()) errors->push_back({header.line, 1, "the plan has a header but no rows"});
   // The plan as OUTDIR keeps it is read again by every row's runner, with the same limit.
   if (errors->empty()) {
-    std::size_t written = PlanCsvHeader().size();
+    std::size_t written = PlanCsvHeader(checked).size();
     for (const PlanRow& row : checked.rows) {
       std::string copied;
-      written += PlanCsvRow(row, WrittenKeysCell(row, &copied)).size();
+      written += PlanCsvRow(checked, row, WrittenKeysCell(row, &copied)).size();
     }
     if (written > kMaxPlanBytes) {
       errors->push_back({header.line, 1, "the plan as a batch writes it into OUTDIR would be larger than " + SizeText(kMaxPlanBytes) +
@@ -297,22 +327,36 @@ std::string CopiedKeysFileName(int index) {
   return std::string(kCopiedKeysPrefix) + std::to_string(index + 1) + std::string(kCopiedKeysSuffix);
 }
 
-std::string PlanCsvHeader() { return "name,seed,trees,rocks,frames,keys,range_noise,dropout\n"; }
+namespace {
 
-std::string PlanCsvRow(const PlanRow& row, std::string_view keys) {
+// The scanner column only when a row chose a pattern: other plans read as they always have.
+bool NamesScanner(const Plan& plan) {
+  return std::any_of(plan.rows.begin(), plan.rows.end(), [](const PlanRow& row) { return !row.scanner.empty(); });
+}
+
+}  // namespace
+
+std::string PlanCsvHeader(const Plan& plan) {
+  return NamesScanner(plan) ? "name,seed,trees,rocks,frames,keys,range_noise,dropout,scanner\n"
+                            : "name,seed,trees,rocks,frames,keys,range_noise,dropout\n";
+}
+
+std::string PlanCsvRow(const Plan& plan, const PlanRow& row, std::string_view keys) {
   std::string csv;
   for (const std::string* cell : {&row.name, &row.seed, &row.trees, &row.rocks, &row.frames}) csv += CsvField(*cell) + ",";
   csv += CsvField(keys) + ",";
   csv += CsvField(row.range_noise) + ",";
-  csv += CsvField(row.dropout) + "\n";
+  csv += CsvField(row.dropout);
+  if (NamesScanner(plan)) csv += "," + CsvField(row.scanner);
+  csv += "\n";
   return csv;
 }
 
 std::string PlanCsv(const Plan& plan) {
-  std::string csv = PlanCsvHeader();
+  std::string csv = PlanCsvHeader(plan);
   for (const PlanRow& row : plan.rows) {
     std::string copied;
-    csv += PlanCsvRow(row, WrittenKeysCell(row, &copied));
+    csv += PlanCsvRow(plan, row, WrittenKeysCell(row, &copied));
   }
   return csv;
 }

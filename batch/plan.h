@@ -1,10 +1,13 @@
 // A plan: one flight of zorvik per row, read from a CSV file with the header
-// name,seed,trees,rocks,frames,keys,range_noise,dropout (any order, any subset that has name).
+// name,seed,trees,rocks,frames,keys,range_noise,dropout,scanner (any order, any subset that has
+// name).
 //
 // Empty cells take defaults: frames and keys those of scripts/run.sh's scripted flight, the
 // others zorvik's own (the option is not passed). keys holds FRAME:KEY entries, or @FILE for a
 // file of them, a relative FILE taken from the plan's folder. Every keys file is read and
 // checked once when the plan is checked, however many rows name it, and only its path is kept.
+// scanner holds a built-in pattern's name or a JSON file of a pattern, a relative one taken from
+// the plan's folder; the file is checked as zorvik checks -scanner and the row carries its full path.
 #pragma once
 
 #include <filesystem>
@@ -21,6 +24,7 @@ struct PlanRow {
   std::string seed, trees, rocks, frames, range_noise, dropout;
   std::string keys;   // the entries written in the cell; empty for a keys file or the default
   int keys_file = -1;  // the row's keys file in Plan::keys_files, or -1
+  std::string scanner;  // a built-in name or a pattern file's full path; empty for the default fan
 };
 
 struct Plan {
@@ -42,13 +46,15 @@ bool CheckPlan(Plan* plan, std::vector<PlanError>* errors, std::string_view text
 // The name of the plan's keys file `index` as copied into OUTDIR: keys-1.txt for the first.
 std::string CopiedKeysFileName(int index);
 
-// The plan as CSV with all eight columns, each row whose keys are in a file naming that file's
-// copy (CopiedKeysFileName) in the folder the plan is written to.
+// The plan as CSV with all eight columns (nine when a row names a scanner), each row whose keys
+// are in a file naming that file's copy (CopiedKeysFileName) in the folder the plan is written
+// to; a scanner file stays where it is, named by its full path.
 std::string PlanCsv(const Plan& plan);
 
-// The header of PlanCsv and one row of it with `keys` as its keys cell.
-std::string PlanCsvHeader();
-std::string PlanCsvRow(const PlanRow& row, std::string_view keys);
+// The header of PlanCsv and one row of it with `keys` as its keys cell; the plan says which
+// columns there are.
+std::string PlanCsvHeader(const Plan& plan);
+std::string PlanCsvRow(const Plan& plan, const PlanRow& row, std::string_view keys);
 
 // The row named `name`, or nullptr.
 const PlanRow* FindRow(const Plan& plan, std::string_view name);

@@ -19,6 +19,7 @@ std::vector<std::string> ZorvikArguments(const PlanRow& row) {
   add("-rocks", row.rocks);
   add("-range-noise", row.range_noise);
   add("-dropout", row.dropout);
+  add("-scanner", row.scanner);
   return args;
 }
 

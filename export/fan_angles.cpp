@@ -20,27 +20,40 @@ double ReadBack(const std::string& text) {
   return value;
 }
 
+AngleTable MakeTable(const std::vector<double>& angles) {
+  AngleTable table;
+  for (const double angle : angles) {
+    table.text.push_back(Printed(angle));
+    table.angle.push_back(ReadBack(table.text.back()));
+    table.cosine.push_back(std::cos(table.angle.back()));
+    table.sine.push_back(std::sin(table.angle.back()));
+  }
+  return table;
+}
+
 }  // namespace
 
-FanAngles MakeFanAngles() {
-  FanAngles fan{};
-  const double step = kAngleStep;
-  const double start = kElevationStart;
-  double azimuth = 0.0;
-  for (int i = 0; i < kAzimuthCount; ++i) {
-    double elevation = start;
-    for (int j = 0; j < kElevationCount; ++j) {
-      const int k = i * kElevationCount + j;
-      fan.azimuth_text[k] = Printed(azimuth);
-      fan.elevation_text[k] = Printed(elevation);
-      fan.azimuth[k] = ReadBack(fan.azimuth_text[k]);
-      fan.elevation[k] = ReadBack(fan.elevation_text[k]);
-      fan.dx[k] = std::cos(fan.elevation[k]) * std::cos(fan.azimuth[k]);
-      fan.dy[k] = std::cos(fan.elevation[k]) * std::sin(fan.azimuth[k]);
-      fan.dz[k] = std::sin(fan.elevation[k]);
-      elevation += step;
-    }
-    azimuth += step;
+FanAngles MakeFanAngles(const ScanPattern& pattern) {
+  FanAngles fan;
+  fan.pattern = pattern;
+  fan.rays = RaysPerStep(pattern);
+  fan.max_range = pattern.max_range;
+  const ScanAngleTables tables = MakeScanAngleTables(pattern);
+  fan.azimuth = MakeTable(tables.azimuths);
+  fan.elevation = MakeTable(tables.elevations);
+  fan.byte_slots = fan.azimuth.angle.size() <= 256 && fan.elevation.angle.size() <= 256;
+  const ScanPattern fan_of_today = DefaultScanPattern();
+  if (pattern.kind == ScanPatternKind::kFan && pattern.azimuths.count == fan_of_today.azimuths.count &&
+      pattern.azimuths.first_deg == fan_of_today.azimuths.first_deg &&
+      pattern.azimuths.step_deg == fan_of_today.azimuths.step_deg &&
+      pattern.elevations.count == fan_of_today.elevations.count &&
+      pattern.elevations.first_deg == fan_of_today.elevations.first_deg &&
+      pattern.elevations.step_deg == fan_of_today.elevations.step_deg) {
+    fan.slots_comment = "azimuth_index 0-71 and elevation_index 0-35 name the ray (5 degrees apart, from the heading "
+                        "and from straight down)";
+  } else {
+    fan.slots_comment = "azimuth_index and elevation_index name the ray's angles in the scan pattern's azimuth and "
+                        "elevation tables (run.json's scanner)";
   }
   return fan;
 }

@@ -1,21 +1,31 @@
-// The scanner's 72 x 36 rays as the scan log writes them: azimuth and elevation with six decimals,
-// and the direction in the helicopter's frame that those logged angles give.
+// The scanner's rays as the scan log writes them: the scan pattern's two tables of angles, each
+// angle with six decimals as logged, and the direction in the helicopter's frame that the logged
+// angles give. Ray k of step `time` takes its two angles from the slots RayAngleSlots names.
 #pragma once
 
-#include <array>
 #include <string>
+#include <vector>
 
-#include "export/export_constants.h"
+#include "scanner/scan_pattern.h"
 
-struct FanAngles {
-  std::array<double, kRaysPerStep> azimuth;    // ray k = 36 * azimuth index + elevation index
-  std::array<double, kRaysPerStep> elevation;
-  std::array<double, kRaysPerStep> dx, dy, dz;  // (cos el cos az, cos el sin az, sin el)
-  // The two angles as the log prints them, so a sound scan line can be checked by its bytes.
-  std::array<std::string, kRaysPerStep> azimuth_text, elevation_text;
+struct AngleTable {
+  std::vector<double> angle;        // radians, read back from the logged text
+  std::vector<double> cosine, sine;  // of the read-back angle
+  // The angle as the log prints it, so a sound scan line can be checked by its bytes.
+  std::vector<std::string> text;
 };
 
-// The angles as the scanner makes them (from 0 and from straight down, adding pi / 36 each ray),
-// rounded as the log prints them: a point computed from them is the point a reader of the logs
-// computes from the lines.
-FanAngles MakeFanAngles();
+struct FanAngles {
+  ScanPattern pattern;
+  int rays = 0;            // per step
+  double max_range = 0;    // a miss's range
+  AngleTable azimuth, elevation;
+  // How points.ply stores a ray's two slots: one byte each when every slot fits, as for the
+  // default fan; and the header's line about them.
+  bool byte_slots = true;
+  std::string slots_comment;
+};
+
+// The pattern's angles (as the scanner makes them) rounded as the log prints them: a point
+// computed from them is the point a reader of the logs computes from the lines.
+FanAngles MakeFanAngles(const ScanPattern& pattern);

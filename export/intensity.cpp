@@ -242,20 +242,24 @@ std::vector<uint16_t> ComputeIntensities(const Run& run, const FanAngles& fan, c
   const StepRange steps = SelectedSteps(run, selection);
   const std::size_t every = static_cast<std::size_t>(selection.every);
   // A little beyond the ray's length: a hit that rounding put at the very end is still found.
-  const double max_range = kRayLength + 1e-6;
+  const double max_range = fan.max_range + 1e-6;
   auto work = [&](std::size_t first, std::size_t end) {
     for (std::size_t s = first; s < end; s += every) {
       const Pose& pose = run.poses[s];
       const double c = std::cos(pose.heading), sn = std::sin(pose.heading);
       const double origin[3] = {pose.x, pose.y, pose.z};
-      for (int k = 0; k < kRaysPerStep; ++k) {
-        const std::size_t index = s * kRaysPerStep + static_cast<std::size_t>(k);
+      for (int k = 0; k < fan.rays; ++k) {
+        const std::size_t index = s * static_cast<std::size_t>(fan.rays) + static_cast<std::size_t>(k);
         const ScanReturn& r = run.returns[index];
         if (r.category == kMissCategory || r.object_id <= 0 ||
             static_cast<std::size_t>(r.object_id) >= surfaces.by_id.size())
           continue;
         const HitSurfaces::Surface& surface = surfaces.by_id[static_cast<std::size_t>(r.object_id)];
-        const double direction[3] = {c * fan.dx[k] - sn * fan.dy[k], sn * fan.dx[k] + c * fan.dy[k], fan.dz[k]};
+        const AngleSlots slots = RayAngleSlots(fan.pattern, pose.time, k);
+        const double cos_el = fan.elevation.cosine[slots.elevation];
+        const double dx = cos_el * fan.azimuth.cosine[slots.azimuth];
+        const double dy = cos_el * fan.azimuth.sine[slots.azimuth];
+        const double direction[3] = {c * dx - sn * dy, sn * dx + c * dy, fan.elevation.sine[slots.elevation]};
         double t = 0, normal[3] = {0, 0, 0};
         if (!FirstHit(surfaces, r.object_id, origin, direction, max_range, &t, normal)) {
           const double point[3] = {origin[0] + r.range * direction[0], origin[1] + r.range * direction[1],

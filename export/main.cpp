@@ -24,6 +24,7 @@
 #include "export/output_kinds.h"
 #include "export/points.h"
 #include "export/progress.h"
+#include "export/run_info.h"
 #include "export/signal_cleanup.h"
 #include "export/run_reader.h"
 #include "export/world_rebuild.h"
@@ -52,7 +53,8 @@ bool Chosen(const Options& options, std::string_view name) {
 // malformed file.
 void Export(const Options& options, std::vector<OutputFile>* outputs) {
   Progress progress = StartProgress();
-  const FanAngles fan = MakeFanAngles();
+  // The scan pattern of run.json says how many rays a step has and where each one points.
+  const FanAngles fan = MakeFanAngles(ReadRunInfo(options.run_dir).scanner);
   Run run = ReadRun(options.run_dir, fan, &progress);
   for (const std::string& warning : run.warnings) std::fprintf(stderr, "zorvik-export: warning: %s\n", warning.c_str());
   const Selection& selection = options.selection;
@@ -82,7 +84,7 @@ void Export(const Options& options, std::vector<OutputFile>* outputs) {
   if (Chosen(options, "las") || Chosen(options, "ply"))
     run.intensity = ComputeIntensities(run, fan, selection, MakeHitSurfaces(*rebuilt->world));
   rebuilt.reset();
-  const ExportSource source{run, fan, selection, shapes ? &*shapes : nullptr, CountPoints(run, selection)};
+  const ExportSource source{run, fan, selection, shapes ? &*shapes : nullptr, CountPoints(run, fan, selection)};
 
   // The outputs are independent of each other: two threads write them, the largest first. Each
   // file's bytes do not depend on which thread wrote it or when.

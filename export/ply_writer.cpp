@@ -34,8 +34,7 @@ void WritePointsPly(OutputFile* file, const Run& run, const FanAngles& fan, cons
       "comment zorvik-export: one vertex per laser return\n";
   header += kFrameComments;
   header +=
-      "comment time: the logged step counter (there is no clock); azimuth_index 0-71 and elevation_index 0-35 "
-      "name the ray (5 degrees apart, from the heading and from straight down)\n"
+      "comment time: the logged step counter (there is no clock); " + fan.slots_comment + "\n" +
       "comment range: distance from the helicopter's centre; category: " + CategoryNames() +
       ", 0 nothing hit; object_id: the logs' geom identifier, 0 for nothing\n"
       "comment intensity: round(65535 x the kind's reflectance x the cosine between the ray and the surface's "
@@ -44,9 +43,9 @@ void WritePointsPly(OutputFile* file, const Run& run, const FanAngles& fan, cons
       "property double x\n"
       "property double y\n"
       "property double z\n"
-      "property int time\n"
-      "property uchar azimuth_index\n"
-      "property uchar elevation_index\n"
+      "property int time\n" +
+      (fan.byte_slots ? "property uchar azimuth_index\nproperty uchar elevation_index\n"
+                      : "property uint azimuth_index\nproperty uint elevation_index\n") +
       "property double range\n"
       "property uchar category\n"
       "property int object_id\n"
@@ -58,19 +57,24 @@ void WritePointsPly(OutputFile* file, const Run& run, const FanAngles& fan, cons
   ForEachPoint(
       run, fan, selection,
       [&](const ExportPoint& p) {
-        char record[3 * 8 + 4 + 1 + 1 + 8 + 1 + 4 + 2];
+        char record[3 * 8 + 4 + 4 + 4 + 8 + 1 + 4 + 2];
         char* at = record;
         at = Put(at, p.x);
         at = Put(at, p.y);
         at = Put(at, p.z);
         at = Put(at, p.time);
-        at = Put(at, p.azimuth_index);
-        at = Put(at, p.elevation_index);
+        if (fan.byte_slots) {
+          at = Put(at, static_cast<uint8_t>(p.azimuth_index));
+          at = Put(at, static_cast<uint8_t>(p.elevation_index));
+        } else {
+          at = Put(at, p.azimuth_index);
+          at = Put(at, p.elevation_index);
+        }
         at = Put(at, p.range);
         at = Put(at, p.category);
         at = Put(at, p.object_id);
         at = Put(at, p.intensity);
-        Append(file, record, sizeof record);
+        Append(file, record, static_cast<std::size_t>(at - record));
       },
       [&](std::size_t done) {
         if ((done & 31) == 0) ShowProgress(progress, "writing points.ply", static_cast<double>(done) / steps);

@@ -21,7 +21,7 @@ struct Selection {
 struct ExportPoint {
   double x, y, z;
   int32_t time;
-  uint8_t azimuth_index, elevation_index;
+  uint32_t azimuth_index, elevation_index;  // the ray's slots in the pattern's angle tables
   uint8_t category;  // the logged category bits
   int32_t object_id;
   double range;
@@ -53,25 +53,29 @@ void ForEachPoint(const Run& run, const FanAngles& fan, const Selection& selecti
   for (std::size_t s = steps.first; s < steps.end; s += static_cast<std::size_t>(selection.every)) {
     const Pose& pose = run.poses[s];
     const double c = std::cos(pose.heading), sn = std::sin(pose.heading);
-    const ScanReturn* returns = run.returns.data() + s * kRaysPerStep;
-    for (int k = 0; k < kRaysPerStep; ++k) {
+    const ScanReturn* returns = run.returns.data() + s * static_cast<std::size_t>(fan.rays);
+    for (int k = 0; k < fan.rays; ++k) {
       const ScanReturn& r = returns[k];
       if (r.category == kMissCategory && !selection.keep_misses) continue;
-      const double wx = c * fan.dx[k] - sn * fan.dy[k];
-      const double wy = sn * fan.dx[k] + c * fan.dy[k];
+      const AngleSlots slots = RayAngleSlots(fan.pattern, pose.time, k);
+      const double cos_el = fan.elevation.cosine[slots.elevation];
+      const double dx = cos_el * fan.azimuth.cosine[slots.azimuth];
+      const double dy = cos_el * fan.azimuth.sine[slots.azimuth];
+      const double wx = c * dx - sn * dy;
+      const double wy = sn * dx + c * dy;
       ExportPoint p;
       p.x = pose.x + r.range * wx;
       p.y = pose.y + r.range * wy;
-      p.z = pose.z + r.range * fan.dz[k];
+      p.z = pose.z + r.range * fan.elevation.sine[slots.elevation];
       p.time = pose.time;
-      p.azimuth_index = static_cast<uint8_t>(k / kElevationCount);
-      p.elevation_index = static_cast<uint8_t>(k % kElevationCount);
+      p.azimuth_index = static_cast<uint32_t>(slots.azimuth);
+      p.elevation_index = static_cast<uint32_t>(slots.elevation);
       p.category = r.category;
       p.object_id = r.object_id;
       p.range = r.range;
-      p.elevation = fan.elevation[k];
-      p.left = fan.dy[k];
-      p.intensity = run.intensity.empty() ? 0 : run.intensity[s * kRaysPerStep + static_cast<std::size_t>(k)];
+      p.elevation = fan.elevation.angle[slots.elevation];
+      p.left = dy;
+      p.intensity = run.intensity.empty() ? 0 : run.intensity[s * static_cast<std::size_t>(fan.rays) + static_cast<std::size_t>(k)];
       visit(p);
     }
     step_done(++visited);
@@ -87,16 +91,16 @@ inline std::size_t SelectedStepCount(const Run& run, const Selection& selection)
 }
 
 // How many points the selection gives: its returns, less the misses unless they are kept.
-inline uint64_t CountPoints(const Run& run, const Selection& selection) {
+inline uint64_t CountPoints(const Run& run, const FanAngles& fan, const Selection& selection) {
   const StepRange steps = SelectedSteps(run, selection);
   uint64_t count = 0;
   for (std::size_t s = steps.first; s < steps.end; s += static_cast<std::size_t>(selection.every)) {
-    const ScanReturn* returns = run.returns.data() + s * kRaysPerStep;
+    const ScanReturn* returns = run.returns.data() + s * static_cast<std::size_t>(fan.rays);
     if (selection.keep_misses) {
-      count += kRaysPerStep;
+      count += static_cast<uint64_t>(fan.rays);
       continue;
     }
-    for (int k = 0; k < kRaysPerStep; ++k) count += returns[k].category != kMissCategory;
+    for (int k = 0; k < fan.rays; ++k) count += returns[k].category != kMissCategory;
   }
   return count;
 }

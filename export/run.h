@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export/large_pages.h"
+#include "scanner/scan_pattern.h"
 #include "world/world_files.h"
 
 // From run.json when the run has one; the defaults describe a run made before zorvik wrote it.
@@ -16,6 +17,7 @@ struct RunInfo {
   std::optional<uint32_t> seed;  // empty: rand was never seeded (on glibc the world of seed 1)
   int trees = 0;
   int rocks = 0;
+  ScanPattern scanner;  // run.json's "scanner"; without it the default fan
 };
 
 // A line of data/movements.txt: the pose after the step's move.
@@ -41,7 +43,7 @@ struct Run {
   std::vector<TreeLine> trees;
   std::vector<RockLine> rocks;
   std::vector<Pose> poses;            // poses[k].time == k
-  ScanReturns returns;                // kRaysPerStep per pose, azimuth index outer
+  ScanReturns returns;                // the pattern's rays per step for each pose, in its ray order
   std::vector<std::string> warnings;  // what was left out of a run cut short
   // Not read but worked out from the rebuilt world (intensity.h): one per return, indexed as
   // `returns`; empty when not worked out.

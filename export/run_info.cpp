@@ -14,6 +14,7 @@
 
 #include "export/export_constants.h"
 #include "export/input_error.h"
+#include "scanner/scan_pattern_file.h"
 
 namespace {
 
@@ -100,12 +101,16 @@ RunInfo ReadRunInfo(const std::filesystem::path& run_dir) {
   const nlohmann::json document = ParseStrictly(text);
   if (!document.is_object()) throw ExportError("run.json: must hold one object, not " + std::string(document.type_name()));
   info.present = true;
+  std::string refusal;
   if (document.contains("seed") && !document.at("seed").is_null())
     info.seed = static_cast<uint32_t>(WholeNumber(document, "seed", 0, 4294967295LL));
   // A vertex holds one object, so the counts are bounded by the grid.
   const long long vertices = static_cast<long long>(kGridSize) * kGridSize;
   if (document.contains("trees")) info.trees = static_cast<int>(WholeNumber(document, "trees", 0, vertices));
   if (document.contains("rocks")) info.rocks = static_cast<int>(WholeNumber(document, "rocks", 0, vertices));
+  if (document.contains("scanner") &&
+      !ParseScanPattern(document.at("scanner").dump(), &info.scanner, &refusal))
+    throw ExportError("run.json: \"scanner\": " + refusal);
   if (info.trees + info.rocks > vertices)
     throw ExportError("run.json: " + std::to_string(info.trees) + " trees and " + std::to_string(info.rocks) +
                       " rocks do not fit on " + std::to_string(vertices) + " terrain vertices");

@@ -164,7 +164,8 @@ const char* ReadSoundScanLine(const char* at, const char* end, int32_t step, int
   auto got = std::from_chars(at, end, time);
   if (got.ec != std::errc() || got.ptr == end || *got.ptr != '\t' || time != step) return nullptr;
   at = got.ptr + 1;
-  for (const std::string* angle : {&fan.azimuth_text[ray], &fan.elevation_text[ray]}) {
+  const AngleSlots slots = RayAngleSlots(fan.pattern, step, ray);
+  for (const std::string* angle : {&fan.azimuth.text[slots.azimuth], &fan.elevation.text[slots.elevation]}) {
     // A few bytes each: compared in place, cheaper than a call.
     const std::size_t length = angle->size();
     if (static_cast<std::size_t>(end - at) <= length || at[length] != '\t') return nullptr;
@@ -174,7 +175,7 @@ const char* ReadSoundScanLine(const char* at, const char* end, int32_t step, int
   }
   auto range = std::from_chars(at, end, out->range, std::chars_format::fixed);
   if (range.ec != std::errc() || range.ptr == at || range.ptr == end || *range.ptr != '\t' ||
-      !(out->range >= 0 && out->range <= kRayLength))
+      !(out->range >= 0 && out->range <= fan.max_range))
     return nullptr;
   at = range.ptr + 1;
   int32_t category = 0;
@@ -204,7 +205,7 @@ void ReadScanStretch(const TextFile& file, const FanAngles& fan, const Identifie
   const char* const text = file.text.data();
   auto keep = [&](const ScanReturn& kept) {
     stretch->returns.push_back(kept);
-    if (++ray < kRaysPerStep) return;
+    if (++ray < fan.rays) return;
     ray = 0;
     ++step;
     if (progress && (step & 63) == 0)
@@ -237,23 +238,28 @@ void ReadScanStretch(const TextFile& file, const FanAngles& fan, const Identifie
     if (time != step) {
       if (ray > 0 && time == step + 1)
         FailField(r, 1, "time " + std::to_string(time) + " begins after only " + std::to_string(ray) + " of the " +
-                            std::to_string(kRaysPerStep) + " scan lines of time " + std::to_string(step));
+                            std::to_string(fan.rays) + " scan lines of time " + std::to_string(step));
       FailField(r, 1, "time " + std::to_string(time) + " where time " + std::to_string(step) +
                           (ray > 0 ? " continues" : " comes next") + " (scan lines out of order)");
     }
+    const AngleSlots slots = RayAngleSlots(fan.pattern, step, ray);
     const double azimuth = ReadReal(&r);
-    if (std::fabs(azimuth - fan.azimuth[ray]) > 1.5e-6)
+    if (std::fabs(azimuth - fan.azimuth.angle[slots.azimuth]) > 1.5e-6)
       FailField(r, 2, "azimuth " + std::to_string(azimuth) + " where scan line " + std::to_string(ray + 1) +
-                          " of a step (azimuth index " + std::to_string(ray / kElevationCount) + ") has " +
-                          std::to_string(fan.azimuth[ray]));
+                          " of a step (azimuth index " + std::to_string(slots.azimuth) + ") has " +
+                          std::to_string(fan.azimuth.angle[slots.azimuth]));
     const double elevation = ReadReal(&r);
-    if (std::fabs(elevation - fan.elevation[ray]) > 1.5e-6)
+    if (std::fabs(elevation - fan.elevation.angle[slots.elevation]) > 1.5e-6)
       FailField(r, 3, "elevation " + std::to_string(elevation) + " where scan line " + std::to_string(ray + 1) +
-                          " of a step (elevation index " + std::to_string(ray % kElevationCount) + ") has " +
-                          std::to_string(fan.elevation[ray]));
+                          " of a step (elevation index " + std::to_string(slots.elevation) + ") has " +
+                          std::to_string(fan.elevation.angle[slots.elevation]));
     ScanReturn s{};
     s.range = ReadReal(&r);
-    if (!(s.range >= 0 && s.range <= kRayLength)) FailField(r, 4, "a range lies between 0 and 16");
+    if (!(s.range >= 0 && s.range <= fan.max_range)) {
+      char longest[32];
+      FailField(r, 4, "a range lies between 0 and " +
+                          std::string(longest, std::to_chars(longest, longest + sizeof longest, fan.max_range).ptr));
+    }
     const int32_t logged_category = ReadInt(&r);
     s.object_id = ReadInt(&r);
     EndFields(r);
@@ -278,9 +284,9 @@ void ReadScanStretch(const TextFile& file, const FanAngles& fan, const Identifie
 
 // Where a second thread can start on the scan log: the first line of the first step that begins
 // in the second half of the file, found by the time field alone. In a sound log that line is line
-// time * 2592 + 1; the first thread's reading confirms it. begin 0 when the file is too small to
+// time * rays + 1; the first thread's reading confirms it. begin 0 when the file is too small to
 // be worth it, or no such line is found.
-ScanStretch SecondHalf(const TextFile& file) {
+ScanStretch SecondHalf(const TextFile& file, int rays) {
   ScanStretch second;
   constexpr std::size_t kWorthSplitting = 4 << 20;
   const std::string_view text = file.text;
@@ -291,7 +297,7 @@ ScanStretch SecondHalf(const TextFile& file) {
   std::size_t at = text.find('\n', text.size() / 2);
   int32_t middle = 0, time = 0;
   if (at == std::string_view::npos || !time_at(++at, &middle)) return second;
-  for (int line = 0; line <= kRaysPerStep; ++line) {
+  for (int line = 0; line <= rays; ++line) {
     at = text.find('\n', at);
     if (at == std::string_view::npos || !time_at(++at, &time)) return second;
     if (time != middle) break;
@@ -300,7 +306,7 @@ ScanStretch SecondHalf(const TextFile& file) {
   second.begin = at;
   second.end = text.size();
   second.first_step = time;
-  second.lines_before = static_cast<long>(time) * kRaysPerStep;
+  second.lines_before = static_cast<long>(time) * rays;
   return second;
 }
 
@@ -313,8 +319,8 @@ struct ScanCount {
 
 // The memory the scan returns of `steps` steps take; an ExportError naming the file and the size
 // when the machine has less.
-void CheckRoomForReturns(const TextFile& file, std::size_t steps) {
-  const double needed = static_cast<double>(steps) * kRaysPerStep * sizeof(ScanReturn);
+void CheckRoomForReturns(const TextFile& file, std::size_t steps, int rays) {
+  const double needed = static_cast<double>(steps) * rays * sizeof(ScanReturn);
   const double machine = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
   if (machine > 0 && needed > machine)
     throw ExportError(file.name + ": its " + std::to_string(steps) + " steps need " +
@@ -325,14 +331,15 @@ void CheckRoomForReturns(const TextFile& file, std::size_t steps) {
 // Reads the scan lines of the steps the movement log holds (`steps`), and of no later step.
 ScanCount ReadScans(const TextFile& file, const FanAngles& fan, const IdentifierKinds& kinds, std::size_t steps,
                     Run* run, Progress* progress) {
-  CheckRoomForReturns(file, steps + 1);
+  CheckRoomForReturns(file, steps + 1, fan.rays);
+  const std::size_t rays = static_cast<std::size_t>(fan.rays);
   ScanStretch whole;
   whole.end = file.text.size();
   whole.step_limit = steps;
   // The two halves of a large log are read at once on two threads. A sound log reads the same
   // either way; anything amiss is read again from the start on one thread, so that the fault
   // reported is the first one in the file.
-  ScanStretch second = SecondHalf(file);
+  ScanStretch second = SecondHalf(file, fan.rays);
   second.step_limit = steps;
   bool read = false;
   try {
@@ -341,10 +348,10 @@ ScanCount ReadScans(const TextFile& file, const FanAngles& fan, const Identifier
       first.end = second.begin;
       first.step_limit = steps;
       // The first half's records get room for the second's, which are appended to them at the end.
-      const std::size_t expected = (steps + 1) * kRaysPerStep;
+      const std::size_t expected = (steps + 1) * rays;
       const std::size_t before = static_cast<std::size_t>(second.lines_before);
       first.returns.reserve(std::max(expected, before));
-      second.returns.reserve(expected > before ? expected - before : kRaysPerStep);
+      second.returns.reserve(expected > before ? expected - before : rays);
       PopulateTextFile(file);
       std::exception_ptr failed_second;
       std::thread helper([&] {
@@ -372,13 +379,13 @@ ScanCount ReadScans(const TextFile& file, const FanAngles& fan, const Identifier
       }
     }
     if (!read) {
-      whole.returns.reserve((steps + 1) * kRaysPerStep);
+      whole.returns.reserve((steps + 1) * rays);
       if (second.begin == 0) PopulateTextFile(file);
       ReadScanStretch(file, fan, kinds, &whole, progress);
     }
   } catch (const std::bad_alloc&) {
     throw ExportError(file.name + ": its " + std::to_string(steps) + " steps need " +
-                      std::to_string((steps + 1) * kRaysPerStep * sizeof(ScanReturn) / 1000000) +
+                      std::to_string((steps + 1) * rays * sizeof(ScanReturn) / 1000000) +
                       " MB of memory for their scan returns, more than this machine can give");
   }
   if (whole.cut_line > 0)
@@ -386,9 +393,9 @@ ScanCount ReadScans(const TextFile& file, const FanAngles& fan, const Identifier
                             " (the run was cut short): that line is left out");
   if (whole.ray > 0) {
     run->warnings.push_back(file.name + " ends inside time " + std::to_string(whole.step) + " (" +
-                            std::to_string(whole.ray) + " of its " + std::to_string(kRaysPerStep) +
+                            std::to_string(whole.ray) + " of its " + std::to_string(fan.rays) +
                             " scan lines): the run was cut short, that step is left out");
-    whole.returns.resize(static_cast<std::size_t>(whole.step) * kRaysPerStep);
+    whole.returns.resize(static_cast<std::size_t>(whole.step) * rays);
   }
   run->returns = std::move(whole.returns);
   return ScanCount{static_cast<std::size_t>(whole.step), whole.ray, whole.cut_line};
@@ -409,11 +416,11 @@ Run ReadRun(const std::filesystem::path& run_dir, const FanAngles& fan, Progress
   // zorvik writes each step's movement line, then its scan lines, each step whole; only a run
   // killed outright can end inside a step, and only inside its last. The movement log is read
   // first and bounded by the scan log's size; the scan log is then read for its steps only.
-  const std::size_t most_steps = scans.text.size() / (kRaysPerStep * kShortestScanLine) + 1;
+  const std::size_t most_steps = scans.text.size() / (static_cast<std::size_t>(fan.rays) * kShortestScanLine) + 1;
   bool movement_cut = false;
   run.poses = ReadMovements(movements, most_steps, scans, &movement_cut, &run);
   // And the scan log by the movement log: no longer than the scan lines of its steps can be.
-  const double longest_scans = (static_cast<double>(run.poses.size()) + 1) * kRaysPerStep * kLongestScanLine;
+  const double longest_scans = (static_cast<double>(run.poses.size()) + 1) * fan.rays * kLongestScanLine;
   if (static_cast<double>(scans.text.size()) > longest_scans)
     throw ExportError(scans.name + ": " + std::to_string(scans.text.size()) + " bytes, more than the scan lines of the " +
                       std::to_string(run.poses.size()) + " steps of " + movements.name +

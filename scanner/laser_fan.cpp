@@ -1,64 +1,54 @@
 #include "scanner/laser_fan.h"
 
-#include <cmath>
-
 #include "geometry/matrices.h"
 #include "geometry/vectors.h"
 #include "world/object_kinds.h"
 #include "world/world_constants.h"
 
-// A ray's record is in use exactly while the ray exists, so the fan's fixed records spare 2592
-// allocations a step.
-void CreateLaserRay(LaserFan* fan, dSpaceID space, const double* origin, double* direction, double azimuth,
-                    double elevation, int azimuth_index, int elevation_index) {
-  dGeomID ray = dCreateRay(space, kRayLength);
+// A ray's record is in use exactly while the ray exists, so the fan's records, sized once, spare
+// an allocation per ray and step.
+void CreateLaserRay(LaserFan* fan, const ScanPattern& pattern, dSpaceID space, const double* origin,
+                    double* direction, const RayAngles& angles, int k) {
+  const double start = pattern.min_range;
+  dGeomID ray = dCreateRay(space, pattern.max_range - start);
   dNormalize3(direction);
-  dGeomRaySet(ray, origin[0], origin[1], origin[2], direction[0], direction[1], direction[2]);
-  LaserRay* record = &fan->records[azimuth_index][elevation_index];
-  *record = LaserRay{ray, azimuth, elevation, kRayLength, 0, nullptr};
+  dGeomRaySet(ray, origin[0] + start * direction[0], origin[1] + start * direction[1],
+              origin[2] + start * direction[2], direction[0], direction[1], direction[2]);
+  LaserRay* record = &fan->records[k];
+  *record = LaserRay{ray, angles.azimuth, angles.elevation, pattern.max_range, 0, nullptr, start};
   dGeomSetData(ray, record);
   dGeomSetCategoryBits(ray, kRayBits);
   dGeomSetCollideBits(ray, kProbeCollideBits);
-  fan->rays[azimuth_index][elevation_index] = ray;
+  fan->rays[k] = ray;
 }
 
-void CastLaserFan(LaserFan* fan, dSpaceID space, const double* origin, const double* pose) {
+void CastLaserFan(LaserFan* fan, const ScanPattern& pattern, int32_t time, dSpaceID space, const double* origin,
+                  const double* pose) {
+  const int rays = RaysPerStep(pattern);
+  if (static_cast<int>(fan->rays.size()) != rays) {
+    fan->rays.assign(static_cast<std::size_t>(rays), nullptr);
+    fan->records.assign(static_cast<std::size_t>(rays), LaserRay{});
+  }
+  fan->angles = MakeScanAngleTables(pattern);
   Matrix4 R4;
   MakeIdentityMatrix4(R4);
   CopyMatrix3(R4, pose);
-
-  // Both angles advance by repeated addition, so the fan's angles carry its rounding: the
-  // horizontal row comes out a hair below zero, and no ray points exactly up.
-  double azimuth = 0.0;
-  double elevation = kElevationStart;
-  for (int i = 0; i < kAzimuthCount; ++i) {
-    for (int j = 0; j < kElevationCount; ++j) {
-      Vector4 d;
-      MakeOriginVector4(d);
-      if (elevation == kElevationStart || elevation == -kElevationStart) {
-        d[2] = elevation;  // exactly vertical once normalised
-      } else {
-        d[0] = std::cos(elevation) * std::cos(azimuth);
-        d[1] = std::cos(elevation) * std::sin(azimuth);
-        d[2] = std::sin(elevation);
-      }
-      Vector4 w;
-      TransformVector4(w, R4, d);
-      CreateLaserRay(fan, space, origin, w, azimuth, elevation, i, j);
-      elevation = elevation + kAngleStep;
-    }
-    elevation = kElevationStart;
-    azimuth = azimuth + kAngleStep;
+  for (int k = 0; k < rays; ++k) {
+    const RayAngles angles = RayAnglesAt(pattern, fan->angles, time, k);
+    Vector4 d;
+    MakeOriginVector4(d);
+    RayVector(angles, d);
+    Vector4 w;
+    TransformVector4(w, R4, d);
+    CreateLaserRay(fan, pattern, space, origin, w, angles, k);
   }
 }
 
 void DestroyLaserRays(LaserFan* fan) {
-  for (int i = 0; i < kAzimuthCount; ++i) {
-    for (int j = 0; j < kElevationCount; ++j) {
-      if (fan->rays[i][j] == nullptr) continue;
-      fan->records[i][j] = LaserRay{};
-      dGeomDestroy(fan->rays[i][j]);
-      fan->rays[i][j] = nullptr;
-    }
+  for (std::size_t k = 0; k < fan->rays.size(); ++k) {
+    if (fan->rays[k] == nullptr) continue;
+    fan->records[k] = LaserRay{};
+    dGeomDestroy(fan->rays[k]);
+    fan->rays[k] = nullptr;
   }
 }

@@ -1,36 +1,42 @@
-// The laser scanner: every step a fan of 72 x 36 rays of length 16 from the helicopter's centre,
-// 5 degrees apart in azimuth (from the heading, counter-clockwise) and in elevation (from
-// straight down up to 85 degrees). Each ray carries a LaserRay record that the collision pass
+// The laser scanner's rays of one step: as many as the scan pattern casts, from the helicopter's
+// centre, in the pattern's order. Each ray carries a LaserRay record that the collision pass
 // fills; the rays and records live from the cast to the end of the same step.
 #pragma once
 
 #include <ode/ode.h>
 
 #include <cstdint>
+#include <vector>
 
-#include "scanner/scanner_constants.h"
+#include "scanner/scan_pattern.h"
 
 struct LaserRay {
   dGeomID ray;        // the ray geom carrying this record
   double azimuth;     // radians in the helicopter's frame, 0 along the heading
   double elevation;   // radians above the helicopter's horizontal plane
-  double range;       // distance to the accepted hit; the ray's length 16 when nothing was hit
+  double range;       // distance to the accepted hit; the pattern's max_range when nothing was hit
   int32_t category;   // category bits of the geom hit (4, 8, 16, 32), 0 when nothing was hit
   dGeomID hit_geom;    // the geom hit, null when nothing was hit
+  double start = 0;   // where the ray begins, from the helicopter: the pattern's min_range
 };
 
-// One step's fan. records[i][j] is the user data of rays[i][j]: after the collision pass it
-// holds that ray's return, until DestroyLaserRays. The fan must stay where it is while rays
-// exist (the geoms carry the records' addresses).
+// One step's rays. records[k] is the user data of rays[k], ray k of the pattern: after the
+// collision pass it holds that ray's return, until DestroyLaserRays. The records must stay where
+// they are while rays exist (the geoms carry their addresses): they are sized at the cast, never
+// while rays exist.
 struct LaserFan {
-  dGeomID rays[kAzimuthCount][kElevationCount] = {};  // [azimuth][elevation]; null outside a step
-  LaserRay records[kAzimuthCount][kElevationCount] = {};
+  std::vector<dGeomID> rays;  // null outside a step
+  std::vector<LaserRay> records;
+  // The pattern's angles, made at each cast.
+  ScanAngleTables angles;
 };
 
-// Casts the fan into `space` from origin, turned by the rotation block of pose.
-void CastLaserFan(LaserFan* fan, dSpaceID space, const double* origin, const double* pose);
-// One ray along direction (normalised in place), stored in fan->rays[azimuth_index][elevation_index].
-void CreateLaserRay(LaserFan* fan, dSpaceID space, const double* origin, double* direction, double azimuth,
-                    double elevation, int azimuth_index, int elevation_index);
+// Casts the pattern's rays of logged step `time` into `space` from origin, turned by the
+// rotation block of pose.
+void CastLaserFan(LaserFan* fan, const ScanPattern& pattern, int32_t time, dSpaceID space, const double* origin,
+                  const double* pose);
+// Ray k along direction (normalised in place), from min_range to max_range of the pattern.
+void CreateLaserRay(LaserFan* fan, const ScanPattern& pattern, dSpaceID space, const double* origin,
+                    double* direction, const RayAngles& angles, int k);
 // Destroys every ray of the step and clears its record; fan->rays holds only nulls afterwards.
 void DestroyLaserRays(LaserFan* fan);

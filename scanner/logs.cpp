@@ -14,6 +14,7 @@
 #include "scanner/fixed_format.h"
 #include "scanner/laser_fan.h"
 #include "scanner/lock_holder.h"
+#include "scanner/scan_pattern.h"
 #include "world/geom_ids.h"
 
 namespace {
@@ -25,14 +26,16 @@ constexpr const char* kLasercastsName = "data/lasercasts.txt";
 // but nothing here relies on it), three integers and the separators.
 constexpr size_t kMaxScanLine = 3 * 330 + 3 * 12 + 6;
 
-char* AppendCachedFixed6(char* out, NumberText& slot, double v) {
-  if (!slot.valid || std::memcmp(&slot.value, &v, sizeof v) != 0) {
-    slot.value = v;
-    slot.valid = true;
-    slot.length = static_cast<int>(AppendFixed6(slot.text, v) - slot.text);
+char* AppendCachedFixed6(char* out, std::vector<AngleText>* texts, int slot, double v) {
+  if (static_cast<std::size_t>(slot) >= texts->size()) texts->resize(static_cast<std::size_t>(slot) + 1);
+  AngleText& cached = (*texts)[static_cast<std::size_t>(slot)];
+  if (cached.text.empty() || std::memcmp(&cached.value, &v, sizeof v) != 0) {
+    char made[330];
+    cached.value = v;
+    cached.text.assign(made, AppendFixed6(made, v));
   }
-  std::memcpy(out, slot.text, slot.length);
-  return out + slot.length;
+  std::memcpy(out, cached.text.data(), cached.text.size());
+  return out + cached.text.size();
 }
 
 // Opened for appending: nothing is emptied until the run has really begun (EmptyLogs).
@@ -134,7 +137,8 @@ bool EmptyLogs(Logs* logs) {
   return movements && lasercasts;
 }
 
-bool LogStep(Logs* logs, const Movement& movement, const LaserFan& fan, const World& world) {
+bool LogStep(Logs* logs, const Movement& movement, const ScanPattern& pattern, const LaserFan& fan,
+             const World& world) {
   if (logs->failed) return false;
   const double* motion = movement.motion;
   // Nine numbers: at most 9 * 330 characters with the separators.
@@ -153,7 +157,7 @@ bool LogStep(Logs* logs, const Movement& movement, const LaserFan& fan, const Wo
   *end++ = '\n';
 
   std::vector<char>& block = logs->block;
-  block.resize(kRaysPerStep * kMaxScanLine);
+  if (block.size() < kMaxScanLine) block.resize(kMaxScanLine);
   char time[16];
   char* time_end = AppendInt(time, movement.time);
   *time_end++ = '\t';
@@ -161,26 +165,32 @@ bool LogStep(Logs* logs, const Movement& movement, const LaserFan& fan, const Wo
   dGeomID last_geom = nullptr;
   int last_id = 0;
   char* out = block.data();
-  for (int i = 0; i < kAzimuthCount; ++i) {
-    for (int j = 0; j < kElevationCount; ++j) {
-      const LaserRay* record = &fan.records[i][j];
-      if (record->hit_geom != last_geom) {
-        last_geom = record->hit_geom;
-        last_id = GeomId(world, last_geom);
-      }
-      std::memcpy(out, time, time_end - time);
-      out += time_end - time;
-      out = AppendCachedFixed6(out, logs->azimuth_texts[i], record->azimuth);
-      *out++ = '\t';
-      out = AppendCachedFixed6(out, logs->elevation_texts[j], record->elevation);
-      *out++ = '\t';
-      out = AppendFixed6(out, record->range);
-      *out++ = '\t';
-      out = AppendInt(out, record->category);
-      *out++ = '\t';
-      out = AppendInt(out, last_id);
-      *out++ = '\n';
+  const int rays = RaysPerStep(pattern);
+  for (int k = 0; k < rays; ++k) {
+    // The block grows as it fills: a large pattern's block is only as large as its text.
+    if (static_cast<size_t>(block.data() + block.size() - out) < kMaxScanLine) {
+      const size_t used = static_cast<size_t>(out - block.data());
+      block.resize(2 * block.size());
+      out = block.data() + used;
     }
+    const LaserRay* record = &fan.records[k];
+    if (record->hit_geom != last_geom) {
+      last_geom = record->hit_geom;
+      last_id = GeomId(world, last_geom);
+    }
+    const AngleSlots slots = RayAngleSlots(pattern, movement.time, k);
+    std::memcpy(out, time, time_end - time);
+    out += time_end - time;
+    out = AppendCachedFixed6(out, &logs->azimuth_texts, slots.azimuth, record->azimuth);
+    *out++ = '\t';
+    out = AppendCachedFixed6(out, &logs->elevation_texts, slots.elevation, record->elevation);
+    *out++ = '\t';
+    out = AppendFixed6(out, record->range);
+    *out++ = '\t';
+    out = AppendInt(out, record->category);
+    *out++ = '\t';
+    out = AppendInt(out, last_id);
+    *out++ = '\n';
   }
 
   const size_t line_size = static_cast<size_t>(end - line);

@@ -1,10 +1,11 @@
 // The movement log "data/movements.txt" (one line per logged step) and the scan log
-// "data/lasercasts.txt" (2592 lines per logged step), tied together by the step counter time.
+// "data/lasercasts.txt" (one line per ray of the scan pattern per logged step: 2592 for the
+// default fan), tied together by the step counter time.
 //
 // movements.txt: time, the mode's commanded forward, left, up and heading change, position x, y, z
 //                and heading, tab-separated.
 // lasercasts.txt: time, azimuth, elevation, range, category bits and geom identifier of the hit,
-//                 tab-separated, azimuth index outer, elevation index inner.
+//                 tab-separated, in the scan pattern's ray order.
 //
 // Both logs are written with plain write(2) calls, the movement line and then the scan block,
 // so that when a step returns both files hold it whole: an abrupt end of the process leaves
@@ -13,19 +14,17 @@
 
 #include <sys/types.h>
 
+#include <string>
 #include <vector>
 
-#include "scanner/scanner_constants.h"
-
 struct LaserFan;
+struct ScanPattern;
 struct World;
 
-// The text of one number, kept while the number stays the same.
-struct NumberText {
+// The logged text of an angle; empty until first made.
+struct AngleText {
   double value = 0;
-  bool valid = false;
-  int length = 0;
-  char text[330] = {};  // the longest "%f" of a finite double and more
+  std::string text;
 };
 
 struct Logs {
@@ -40,9 +39,10 @@ struct Logs {
   bool failed = false;
   // A step's scan block, formatted whole and written at once; kept to spare an allocation a step.
   std::vector<char> block;
-  // The fan's angles are the same in every step, so their text is made once and reused.
-  NumberText azimuth_texts[kAzimuthCount];
-  NumberText elevation_texts[kElevationCount];
+  // The text of each angle of the pattern's two tables (by slot), made when first logged and
+  // reused while the slot's angle stays the same: the angles are the same in every step.
+  std::vector<AngleText> azimuth_texts;
+  std::vector<AngleText> elevation_texts;
 };
 
 // One line of the movement log.
@@ -64,12 +64,13 @@ bool OpenLogs(Logs* logs);
 // as they were. A log that is no regular file (a device, a pipe) has nothing to empty. Returns
 // false (after a message naming the file) when a log could not be emptied.
 bool EmptyLogs(Logs* logs);
-// Appends one step: its movement line, then the returns of every ray of `fan` as the collision
-// pass left them, each hit named by its identifier in `world`. Returns true when both logs hold
+// Appends one step: its movement line, then the returns of every ray of `fan` (cast with
+// `pattern`) as the collision pass left them, each hit named by its identifier in `world`. Returns true when both logs hold
 // the step whole. The first write that fails is reported on standard error by file and reason,
 // both logs are cut back to the last whole step, logs->failed is set and this and every later
 // call return false, writing nothing.
-bool LogStep(Logs* logs, const Movement& movement, const LaserFan& fan, const World& world);
+bool LogStep(Logs* logs, const Movement& movement, const ScanPattern& pattern, const LaserFan& fan,
+             const World& world);
 // Closes both logs (and so releases the lock). Returns false when a write failed during the run
 // or the closing reports an error (on standard error).
 bool CloseLogs(Logs* logs);

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "scanner/laser_fan.h"
-#include "scanner/scanner_constants.h"
 
 namespace {
 
@@ -50,19 +49,18 @@ double NextGaussian(ScanNoise* noise) {
 
 bool ScanNoiseIsOff(const ScanNoise& noise) { return noise.sigma == 0 && noise.dropout == 0; }
 
-void AddScanNoise(ScanNoise* noise, LaserFan* fan) {
+void AddScanNoise(ScanNoise* noise, const ScanPattern& pattern, LaserFan* fan) {
   if (ScanNoiseIsOff(*noise)) return;
-  for (int i = 0; i < kAzimuthCount; ++i) {
-    for (int j = 0; j < kElevationCount; ++j) {
-      LaserRay& record = fan->records[i][j];
-      if (noise->dropout > 0 && NextUniform(noise) < noise->dropout) {
-        record.range = kRayLength;
-        record.category = 0;
-        record.hit_geom = nullptr;
-        continue;
-      }
-      if (noise->sigma > 0 && record.hit_geom != nullptr)
-        record.range = std::clamp(record.range + noise->sigma * NextGaussian(noise), 0.0, kRayLength);
+  const int rays = RaysPerStep(pattern);
+  for (int k = 0; k < rays; ++k) {
+    LaserRay& record = fan->records[k];
+    if (noise->dropout > 0 && NextUniform(noise) < noise->dropout) {
+      record.range = pattern.max_range;
+      record.category = 0;
+      record.hit_geom = nullptr;
+      continue;
     }
+    if (noise->sigma > 0 && record.hit_geom != nullptr)
+      record.range = std::clamp(record.range + noise->sigma * NextGaussian(noise), 0.0, pattern.max_range);
   }
 }

@@ -1,11 +1,11 @@
 // Range noise and dropout of the scanner's returns, from a generator of the program's own.
 //
-// Each logged step's returns pass through AddScanNoise in the log's order (azimuth outer,
-// elevation inner). For every ray, when dropout > 0, one uniform draw decides whether the return
-// is lost: a lost return is logged as a miss (range 16, category 0, no geom). A kept hit, when
+// Each logged step's returns pass through AddScanNoise in the log's order (the scan pattern's ray
+// order). For every ray, when dropout > 0, one uniform draw decides whether the return is lost: a
+// lost return is logged as a miss (the pattern's max_range, category 0, no geom). A kept hit, when
 // sigma > 0, gets Gaussian noise of standard deviation sigma added to its range, the result
-// clamped to [0, 16]; its category and geom stay the truth. A miss stays a miss, exactly 16 with
-// category 0, and takes no Gaussian draw.
+// clamped to [0, max_range]; its category and geom stay the truth. A miss stays a miss, exactly
+// max_range with category 0, and takes no Gaussian draw.
 //
 // The generator is xoshiro256** seeded through SplitMix64, and the Gaussian is Box-Muller in plain
 // double arithmetic, written here rather than taken from rand (whose draws shape the world and
@@ -16,6 +16,7 @@
 #include <cstdint>
 
 struct LaserFan;
+struct ScanPattern;
 
 struct ScanNoise {
   double sigma = 0;    // standard deviation of the range noise, world units; 0: none
@@ -36,6 +37,6 @@ double NextUniform(ScanNoise* noise);
 double NextGaussian(ScanNoise* noise);
 // True when the noise changes nothing (and draws nothing).
 bool ScanNoiseIsOff(const ScanNoise& noise);
-// Applies dropout and range noise to every return of `fan`, in log order, as the comment above
+// Applies dropout and range noise to every return of `fan`, cast with `pattern`, in log order, as the comment above
 // describes. Does nothing, and draws nothing, when the noise is off.
-void AddScanNoise(ScanNoise* noise, LaserFan* fan);
+void AddScanNoise(ScanNoise* noise, const ScanPattern& pattern, LaserFan* fan);

@@ -13,7 +13,7 @@ packages=(
   python3-pyproj gdal-bin              # PROJ and GDAL: readers of the LAS file's coordinate system
   parallel util-linux                  # many flights at once (util-linux: flock, setpriv)
   time                                 # GNU time: the batch memory benchmark's peak memory
-  nlohmann-json3-dev                   # the export tool reads run.json
+  nlohmann-json3-dev                   # run.json and scan pattern files
   libdeflate-dev                       # the export tool compresses its picture
   openssh-server openssh-client        # a local ssh login for the batch runner's remote-host route
   slurmctld slurmd slurm-client munge  # a one-node Slurm cluster for the batch's Slurm route

@@ -30,14 +30,16 @@ void NearCallback(void* data, dGeomID o1, dGeomID o2) {
   for (int i = 0; i < n; ++i) {
     const dContactGeom& contact = contacts[i].geom;
     outcome->contacts.push_back({contact.pos[0], contact.pos[1], contact.pos[2]});
+    // The ray begins at the pattern's min_range: its depth counts from there.
+    const double range = record->start + contact.depth;
     // ODE reports the contacts of a ray and a mesh in no order of distance: a farther one
     // must not hide a nearer one that comes after it.
-    if (record->range < contact.depth) continue;
+    if (record->range < range) continue;
     record->category = static_cast<int32_t>(dGeomGetCategoryBits(other));
     record->hit_geom = other;
     if (record->category == static_cast<int32_t>(kCanopyBits))
       outcome->canopies_hit.push_back(static_cast<Tree*>(dGeomGetData(other)));
-    record->range = contact.depth;
+    record->range = range;
   }
 }
 
@@ -47,14 +49,12 @@ void CollideThroughIndex(CollisionIndex* index, dSpaceID space, const LaserFan& 
                          dNearCallback* callback) {
   if (index->geoms.empty()) BuildCollisionIndex(index, space);
   dReal box[6];
-  for (int i = kAzimuthCount - 1; i >= 0; --i) {
-    for (int j = kElevationCount - 1; j >= 0; --j) {
-      dGeomID ray = fan.rays[i][j];
-      if (ray == nullptr) continue;
-      dGeomGetAABB(ray, box);
-      FindCandidates(index, box);
-      for (int rank : index->candidates) callback(data, ray, index->geoms[rank]);
-    }
+  for (std::size_t k = fan.rays.size(); k-- > 0;) {
+    dGeomID ray = fan.rays[k];
+    if (ray == nullptr) continue;
+    dGeomGetAABB(ray, box);
+    FindCandidates(index, box);
+    for (int rank : index->candidates) callback(data, ray, index->geoms[rank]);
   }
   if (sphere == nullptr) return;
   dGeomGetAABB(sphere, box);

@@ -39,7 +39,7 @@ void MarkHitCanopies(const CollisionOutcome& outcome);
 // Every pair of `space`, as the simple space offers them.
 void CollideAllPairs(dSpaceID space, void* data, dNearCallback* callback);
 // The pairs that the full pass over `space` would offer, the same calls in the same order: each
-// ray of the fan (newest first) with the world geoms whose boxes its box overlaps, then the
+// ray of the fan (the last of the pattern's order first) with the world geoms whose boxes its box overlaps, then the
 // helicopter's sphere with the world geoms that its box overlaps. Builds the index on first use.
 void CollideThroughIndex(CollisionIndex* index, dSpaceID space, const LaserFan& fan, dGeomID sphere, void* data,
                          dNearCallback* callback);

@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
     PrintRunOptionRefusal(stderr, refusal);
     return 2;
   }
+  if (sim.run_options.scanner) sim.scan_pattern = *sim.run_options.scanner;
   // Then the window layer's, also before anything is written.
   if (!dsCheckOptions(argc, argv, kRunOptionNames)) return 2;
   // The logs' lock first: a second run in the same folder changes nothing, world files included.

@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
-const char* const kRunOptionNames[] = {"-seed", "-trees", "-rocks", "-range-noise", "-dropout", nullptr};
+#include "scanner/scan_pattern_file.h"
+
+const char* const kRunOptionNames[] = {"-seed", "-trees", "-rocks", "-range-noise", "-dropout", "-scanner", nullptr};
 
 namespace {
 
@@ -19,6 +21,7 @@ constexpr const char* kHelpLines[][2] = {
     {"-rocks N", "number of rocks (default 150)"},
     {"-range-noise SIGMA", "Gaussian noise of standard deviation SIGMA (0 or more) on every return's range"},
     {"-dropout P", "each return lost with probability P (0 up to, not including, 1) and logged as a miss"},
+    {"-scanner NAME|FILE", "the scan pattern: fan (the default), rotating-16, line-90, or a JSON file of one"},
 };
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
@@ -86,6 +89,14 @@ bool TakeValue(RunOptions* options, std::string* error, std::string_view name, s
       return false;
     }
     options->range_noise = *value;
+  } else if (name == "-scanner") {
+    ScanPattern pattern;
+    std::string refusal;
+    if (!ReadScanPattern(std::string(text), &pattern, &refusal)) {
+      *error = "-scanner: " + refusal;
+      return false;
+    }
+    options->scanner = pattern;
   } else {
     const auto value = NonNegativeNumber(text);
     if (!value || *value >= 1) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "scanner/scan_pattern.h"
 #include "world/world_constants.h"
 
 struct RunOptions {
@@ -16,6 +17,8 @@ struct RunOptions {
   int rocks = kRockCount;        // -rocks N
   double range_noise = 0;         // -range-noise SIGMA: standard deviation of the range noise
   double dropout = 0;            // -dropout P: probability that a return is lost
+  // -scanner NAME or -scanner FILE.json: the scan pattern; none: the default fan.
+  std::optional<ScanPattern> scanner;
   // The window layer's, as given: -frames N, and the entries of every -keys (a file's contents
   // for @FILE), joined by line breaks when -keys comes more than once.
   std::optional<long long> frames;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "scanner/scan_pattern_file.h"
 #include "simulator/run_options.h"
 
 #ifndef ZORVIK_VERSION
@@ -60,6 +61,8 @@ std::string RunRecordText(const RunOptions& options, const double* start) {
   text += "  \"dropout\": " + Number(options.dropout) + ",\n";
   text += "  \"frames\": " + (options.frames ? std::to_string(*options.frames) : std::string("null")) + ",\n";
   text += "  \"keys\": " + (options.keys ? JsonString(*options.keys) : std::string("null")) + ",\n";
+  // Written only for a run that chose its pattern: a run.json without it means the default fan.
+  if (options.scanner) text += "  \"scanner\": " + ScanPatternJson(*options.scanner) + ",\n";
   text += "  \"start\": [" + Number(start[0]) + ", " + Number(start[1]) + ", " + Number(start[2]) + "]\n";
   return text + "}\n";
 }

@@ -12,6 +12,7 @@
 //     "dropout": 0,
 //     "frames": 500,             (null without -frames)
 //     "keys": "0:.,40:m",        (null without -keys)
+//     "scanner": {...},          (only with -scanner: the pattern, every field filled in)
 //     "start": [0, 0, 4.5]
 //   }
 //

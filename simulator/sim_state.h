@@ -10,6 +10,7 @@
 #include "scanner/laser_fan.h"
 #include "scanner/logs.h"
 #include "scanner/range_noise.h"
+#include "scanner/scan_pattern.h"
 #include "simulator/collision.h"
 #include "simulator/collision_index.h"
 #include "simulator/console.h"
@@ -20,6 +21,8 @@
 struct SimState {
   // zorvik's own options, set by main before BuildWorld and read-only afterwards.
   RunOptions run_options;
+  // The scan pattern flown: -scanner's, or the default fan. Set by main, read-only afterwards.
+  ScanPattern scan_pattern = DefaultScanPattern();
   // The scanner's noise, seeded by BuildWorld; drawn from by the step's logging only.
   ScanNoise noise;
   // run.json could not be written (the message is on standard error): the run has failed.

@@ -46,7 +46,7 @@ bool TakeStep(SimState* state) {
   MoveHelicopter(&helicopter, T);
   CopyVector3(report.moved_position, helicopter.position);
   report.moved_heading = helicopter.heading;
-  CastLaserFan(&state->fan, state->space, helicopter.position, T);
+  CastLaserFan(&state->fan, state->scan_pattern, state->time, state->space, helicopter.position, T);
   RunCollisionPass(state);
   // The sphere at the new pose, or anywhere on its straight way there.
   state->collision_flag = state->last_pass.helicopter_touches ||
@@ -65,9 +65,9 @@ bool TakeStep(SimState* state) {
     }
     // Noise reaches the returns only on their way into the log: the flag, the canopy marks and
     // the markers above come from the truth.
-    AddScanNoise(&state->noise, &state->fan);
+    AddScanNoise(&state->noise, state->scan_pattern, &state->fan);
     // A log that cannot be written ends the run: the step under way is the last.
-    writable = LogStep(&state->logs, CurrentMovement(*state), state->fan, state->world);
+    writable = LogStep(&state->logs, CurrentMovement(*state), state->scan_pattern, state->fan, state->world);
     state->time += 1;
   }
 

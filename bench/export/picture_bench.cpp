@@ -14,6 +14,7 @@
 #include "export/input_error.h"
 #include "export/output_file.h"
 #include "export/picture.h"
+#include "export/run_info.h"
 #include "export/run_reader.h"
 #include "export/world_rebuild.h"
 
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Loaded {
-  FanAngles fan = MakeFanAngles();
+  FanAngles fan;
   Run run;
   std::optional<std::vector<TreeShape>> shapes;
   fs::path scratch;
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
   Loaded data;
   try {
     Progress quiet;
+    data.fan = MakeFanAngles(ReadRunInfo(argv[1]).scanner);
     data.run = ReadRun(argv[1], data.fan, &quiet);
   } catch (const ExportError& error) {
     std::fprintf(stderr, "picture_bench: %s\n", error.what());

@@ -1,7 +1,8 @@
-// The scan step on the generated world along a fixed flight: casting the 2592 rays, the
-// collision pass (the plain pass over every pair of the space, and the pass through the index),
-// writing the step's 2593 log lines, the test of the path swept between two poses, and the whole
-// logged step with each pass.
+// The scan step on the generated world along a fixed flight: casting the default fan's 2592 rays,
+// the collision pass (the plain pass over every pair of the space, and the pass through the
+// index), writing the step's 2593 log lines, the test of the path swept between two poses, and
+// the whole logged step with each pass; then the whole logged step (indexed pass) with each
+// built-in scan pattern, with its time per ray.
 //
 //   build/scan_step_bench [--benchmark_min_time=2]
 //
@@ -20,6 +21,7 @@
 #include "geometry/matrices.h"
 #include "scanner/laser_fan.h"
 #include "scanner/logs.h"
+#include "scanner/scan_pattern_file.h"
 #include "simulator/build_world.h"
 #include "simulator/collision.h"
 #include "simulator/collision_index.h"
@@ -81,7 +83,7 @@ void CastAtNextPose(size_t& next) {
   double T[16];
   MakeIdentityMatrix4(T);
   MakeHeliTransform(T, helicopter.position, helicopter.heading);
-  CastLaserFan(&sim.fan, sim.space, helicopter.position, T);
+  CastLaserFan(&sim.fan, sim.scan_pattern, sim.time, sim.space, helicopter.position, T);
 }
 
 Movement CurrentMovement() {
@@ -136,13 +138,12 @@ void BM_RayTestsOnly(benchmark::State& state) {
     state.PauseTiming();
     CastAtNextPose(next);
     std::vector<std::pair<dGeomID, dGeomID>> pairs;
-    for (auto& column : sim.fan.rays)
-      for (dGeomID ray : column) {
-        dReal box[6];
-        dGeomGetAABB(ray, box);
-        FindCandidates(&sim.collision_index, box);
-        for (int rank : sim.collision_index.candidates) pairs.push_back({ray, sim.collision_index.geoms[rank]});
-      }
+    for (dGeomID ray : sim.fan.rays) {
+      dReal box[6];
+      dGeomGetAABB(ray, box);
+      FindCandidates(&sim.collision_index, box);
+      for (int rank : sim.collision_index.candidates) pairs.push_back({ray, sim.collision_index.geoms[rank]});
+    }
     state.ResumeTiming();
     int total = 0;
     for (const auto& [ray, geom] : pairs) total += dCollide(ray, geom, 40, contacts, sizeof(dContactGeom));
@@ -163,7 +164,7 @@ void BM_Log(benchmark::State& state) {
     RunCollisionPass(&sim);
     const Movement movement = CurrentMovement();
     state.ResumeTiming();
-    LogStep(&sim.logs, movement, sim.fan, sim.world);
+    LogStep(&sim.logs, movement, sim.scan_pattern, sim.fan, sim.world);
     state.PauseTiming();
     DestroyLaserRays(&sim.fan);
     state.ResumeTiming();
@@ -199,13 +200,47 @@ void Step(benchmark::State& state, bool literal) {
   for (auto _ : state) {
     CastAtNextPose(next);
     RunCollisionPass(&sim);
-    LogStep(&sim.logs, CurrentMovement(), sim.fan, sim.world);
+    LogStep(&sim.logs, CurrentMovement(), sim.scan_pattern, sim.fan, sim.world);
     DestroyLaserRays(&sim.fan);
     RewindLogs(state, iteration++);
   }
 }
 void BM_StepPlain(benchmark::State& state) { Step(state, true); }
 void BM_StepIndexed(benchmark::State& state) { Step(state, false); }
+
+// rotating-16 cut to the fan's range of 16: what the longer range of rotating-16 costs per ray.
+const NamedScanPattern kShortRotating = {
+    "rotating-16 at range 16",
+    R"({"pattern": "rotating", "elevations": {"count": 16, "first_deg": -15, "step_deg": 2}, )"
+    R"("azimuth_samples": 1800, "firings_per_step": 180, "max_range": 16})"};
+
+// The whole logged step with the indexed pass and built-in pattern number state.range(0) (3:
+// kShortRotating); the logged step advances each iteration, so a rotating scanner turns. per_ray
+// is the time per ray.
+void BM_StepPattern(benchmark::State& state) {
+  const NamedScanPattern& named = state.range(0) < 3 ? kBuiltInScanPatterns[state.range(0)] : kShortRotating;
+  std::string refusal;
+  if (!ParseScanPattern(named.json, &sim.scan_pattern, &refusal)) state.SkipWithError(refusal.c_str());
+  state.SetLabel(named.name);
+  const int rays = RaysPerStep(sim.scan_pattern);
+  size_t next = 0;
+  sim.literal_collision_pass = false;
+  const int time = sim.time;
+  int iteration = 0;
+  for (auto _ : state) {
+    sim.time = time + iteration;
+    CastAtNextPose(next);
+    RunCollisionPass(&sim);
+    LogStep(&sim.logs, CurrentMovement(), sim.scan_pattern, sim.fan, sim.world);
+    DestroyLaserRays(&sim.fan);
+    RewindLogs(state, iteration++);
+  }
+  state.counters["rays"] = rays;
+  state.counters["per_ray"] =
+      benchmark::Counter(rays, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  sim.time = time;
+  sim.scan_pattern = DefaultScanPattern();
+}
 
 BENCHMARK(BM_Cast)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassPlain)->Unit(benchmark::kMillisecond);
@@ -216,6 +251,7 @@ BENCHMARK(BM_SweptPath)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SweptPathLow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepIndexed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepPattern)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's time per iteration for the ratios printed at the end.
 class RecordingReporter : public benchmark::ConsoleReporter {

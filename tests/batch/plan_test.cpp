@@ -54,6 +54,10 @@ class PlanTest : public ::testing::Test {
     std::ofstream(folder.path() / "keys" / "typo.txt") << "0:/\n3v\n";
     std::ofstream(folder.path() / "keys" / "empty.txt") << "\n";
     mkfifo((folder.path() / "keys" / "fifo").c_str(), 0600);
+    fs::create_directories(folder.path() / "patterns");
+    std::ofstream(folder.path() / "patterns" / "bad.json") << R"({"pattern": "line", "samples": 9, "swath_deg": 9, "max_rang": 5})";
+    std::ofstream(folder.path() / "patterns" / "spin.json")
+        << R"({"pattern": "rotating", "elevations_deg": [0], "azimuth_samples": 8, "firings_per_step": 2, "max_range": 9})";
   }
   bool Check(Plan* plan, std::vector<PlanError>* errors, const std::string& text) {
     return CheckPlan(plan, errors, text, folder.path());
@@ -108,6 +112,9 @@ TEST_F(PlanTest, BadPlansAreRefusedWithTheirLineAndColumn) {
       {"dropout of one", "name,dropout\na,1\n", 2, 3, "dropout: \"1\" is not a probability"},
       {"dropout above one", "name,dropout\na,1.5\n", 2, 3, "dropout: \"1.5\""},
       {"dropout a bare point", "name,dropout\na,.\n", 2, 3, "dropout: \".\""},
+      {"unknown scanner", "name,scanner\na,rotating-64\n", 2, 3,
+       "scanner: \"rotating-64\" is neither a built-in pattern (fan, rotating-16, line-90) nor a JSON file"},
+      {"scanner file with a bad key", "name,scanner\na,patterns/bad.json\n", 2, 3, "bad.json: \"max_rang\" is not a key"},
   };
   for (const BadPlan& bad : cases) {
     Plan plan;
@@ -245,6 +252,32 @@ TEST_F(PlanTest, InlineKeysOverZorviksKeyFileLimitAreRefused) {
   EXPECT_EQ(errors[0].line, 2);
   EXPECT_EQ(errors[0].column, 6);
   EXPECT_NE(errors[0].message.find("keys: the entries are larger than 64 MB"), std::string::npos) << errors[0].message;
+}
+
+TEST_F(PlanTest, ScannerIsABuiltInOrAFileFromThePlansFolderAndOnlyPlansNamingOneWriteTheColumn) {
+  Plan plan;
+  std::vector<PlanError> errors;
+  ASSERT_TRUE(Check(&plan, &errors, "name,scanner\nspin,patterns/spin.json\nline,line-90\nfan,\n")) << errors[0].message;
+  const std::string spin = (fs::absolute(folder.path()) / "patterns" / "spin.json").lexically_normal().string();
+  const std::vector<std::string> base = {"-nographics", "-frames", "120", "-keys", "@keys.txt"};
+  std::vector<std::string> expected = base;
+  expected.insert(expected.end(), {"-scanner", spin});
+  EXPECT_EQ(ZorvikArguments(plan.rows[0]), expected);
+  expected = base;
+  expected.insert(expected.end(), {"-scanner", "line-90"});
+  EXPECT_EQ(ZorvikArguments(plan.rows[1]), expected);
+  EXPECT_EQ(ZorvikArguments(plan.rows[2]), base);
+
+  // Written out and read from another folder, the plan flies the same patterns.
+  TemporaryFolder elsewhere;
+  Plan copy;
+  ASSERT_TRUE(CheckPlan(&copy, &errors, PlanCsv(plan), elsewhere.path())) << errors[0].message;
+  for (size_t r = 0; r < plan.rows.size(); ++r) EXPECT_EQ(ZorvikArguments(copy.rows[r]), ZorvikArguments(plan.rows[r]));
+  EXPECT_EQ(PlanCsv(plan).substr(0, PlanCsv(plan).find('\n')), "name,seed,trees,rocks,frames,keys,range_noise,dropout,scanner");
+
+  // A plan without a pattern is written as it always was.
+  ASSERT_TRUE(Check(&plan, &errors, kHeader + "a,3,,,40,,0.1,\n"));
+  EXPECT_EQ(PlanCsv(plan), kHeader + "a,3,,,40,,0.1,\n");
 }
 
 TEST(CsvTest, FieldsReadBackAsWritten) {

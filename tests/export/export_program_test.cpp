@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -683,6 +685,89 @@ TEST(ExportProgramTest, ARunWithoutRunJsonOrWithOneAgreeingWithItExportsTheSame)
   const ChildResult seeded = Export({"--only", "world", run.string(), (folder.path / "b").string()});
   ASSERT_EQ(seeded.exit_code, 0) << seeded.output;
   EXPECT_TRUE(ReadAll(folder.path / "a/world.ply") == ReadAll(folder.path / "b/world.ply"));
+}
+
+// A flight of the real zorvik with the scanner given.
+fs::path FlownRunWith(const Folder& into, const std::string& scanner, const char* frames) {
+  const fs::path run = into.path / scanner;
+  fs::create_directories(run / "data");
+  const ChildResult flight =
+      RunLimited({ZORVIK_PROGRAM, "-nographics", "-frames", frames, "-keys", kFlight, "-scanner", scanner}, run);
+  EXPECT_EQ(flight.exit_code, 0) << flight.output.substr(0, 2000);
+  return run;
+}
+
+std::vector<double> Numbers(const std::string& line) {
+  std::vector<double> numbers;
+  std::istringstream in(line);
+  for (double v; in >> v;) numbers.push_back(v);
+  return numbers;
+}
+
+TEST(ExportProgramTest, EachPatternsRunExportsEveryHitWhereItsLoggedLinePutsIt) {
+  const struct {
+    const char* scanner;
+    std::size_t rays;
+    const char* slots;  // how points.ply stores a ray's two slots
+  } cases[] = {{"rotating-16", 2880, "property uint azimuth_index\nproperty uint elevation_index\n"},
+               {"line-90", 91, "property uchar azimuth_index\nproperty uchar elevation_index\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scanner);
+    Folder folder;
+    const fs::path run = FlownRunWith(folder, c.scanner, "14");
+    const ChildResult exported = Export({run.string(), (folder.path / "out").string()});
+    ASSERT_EQ(exported.exit_code, 0) << exported.output;
+    const std::vector<std::string> poses = Lines(ReadAll(run / "data/movements.txt"));
+    const std::vector<std::string> scans = Lines(ReadAll(run / "data/lasercasts.txt"));
+    ASSERT_GT(poses.size(), 5u);
+    ASSERT_EQ(scans.size(), poses.size() * c.rays);
+    // Every hit in log order, placed as the README's worked example places a scan line.
+    std::vector<std::array<double, 3>> expected;
+    for (std::size_t line = 0; line < scans.size(); ++line) {
+      const std::vector<double> scan = Numbers(scans[line]), pose = Numbers(poses[line / c.rays]);
+      if (scan[4] == 0) continue;
+      const double az = scan[1], el = scan[2], range = scan[3], heading = pose[8];
+      const double dx = std::cos(el) * std::cos(az), dy = std::cos(el) * std::sin(az);
+      expected.push_back({pose[5] + range * (std::cos(heading) * dx - std::sin(heading) * dy),
+                          pose[6] + range * (std::sin(heading) * dx + std::cos(heading) * dy),
+                          pose[7] + range * std::sin(el)});
+    }
+    const std::string ply = ReadAll(folder.path / "out/points.ply");
+    EXPECT_NE(ply.find(c.slots), std::string::npos);
+    ASSERT_EQ(PlyVertexCount(folder.path / "out/points.ply"), static_cast<long>(expected.size()));
+    const std::size_t body = ply.find("end_header\n") + 11;
+    const std::size_t record = (ply.size() - body) / expected.size();
+    ASSERT_EQ(body + record * expected.size(), ply.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      double xyz[3];
+      std::memcpy(xyz, ply.data() + body + k * record, sizeof xyz);
+      for (int i = 0; i < 3; ++i) ASSERT_NEAR(xyz[i], expected[k][i], 1e-9) << "point " << k;
+    }
+  }
+}
+
+TEST(ExportProgramTest, ALogWhoseStepsDoNotHaveThePatternsRayCountIsRefused) {
+  Folder folder;
+  const fs::path run = FlownRunWith(folder, "rotating-16", "8");
+  std::string run_json = ReadAll(run / "run.json");
+  const std::size_t at = run_json.find("\"firings_per_step\": 180");
+  ASSERT_NE(at, std::string::npos);
+  run_json.replace(at, 23, "\"firings_per_step\": 179");
+  WriteAll(run / "run.json", run_json);
+  const ChildResult refused = Export({run.string(), (folder.path / "out").string()});
+  EXPECT_EQ(refused.exit_code, 1) << refused.output;
+  EXPECT_NE(refused.output.find("data/lasercasts.txt line 2865, field 1 (time): time 0 where time 1 comes next"),
+            std::string::npos)
+      << refused.output;
+  EXPECT_FALSE(fs::exists(folder.path / "out"));
+
+  run_json.replace(at, 23, "\"firings_per_step\": 1e3");
+  WriteAll(run / "run.json", run_json);
+  const ChildResult malformed = Export({run.string(), (folder.path / "out").string()});
+  EXPECT_EQ(malformed.exit_code, 1);
+  EXPECT_NE(malformed.output.find("run.json: \"scanner\": \"firings_per_step\" is 1000.0, not a whole number"),
+            std::string::npos)
+      << malformed.output;
 }
 
 }  // namespace

@@ -11,6 +11,11 @@
 
 namespace {
 
+// The default fan, as its logs have always been: 72 x 36 rays of length 16.
+constexpr int kAzimuthCount = 72;
+constexpr int kElevationCount = 36;
+constexpr double kRayLength = 16.0;
+
 // A fan in an empty space of its own, cast from a fixed point.
 class LaserFanTest : public ::testing::Test {
  protected:
@@ -29,7 +34,7 @@ class LaserFanTest : public ::testing::Test {
     T[15] = 1;
     dRFromAxisAndAngle(T, 0, 0, 1, theta);
     SetMatrix4Translation(T, origin_);
-    CastLaserFan(fan_.get(), space_, origin_, T);
+    CastLaserFan(fan_.get(), DefaultScanPattern(), 0, space_, origin_, T);
   }
 
   static void Direction(dGeomID ray, dVector3 dir) {
@@ -50,11 +55,11 @@ TEST_F(LaserFanTest, FanTurnsWithTheHeadingWhileRecordsKeepTheHelicopterFrame) {
   for (const auto& c : cases) {
     Cast(c.theta);
     dVector3 dir;
-    Direction(fan_->rays[0][9], dir);
+    Direction(fan_->rays[0 * kElevationCount + 9], dir);
     EXPECT_NEAR(dir[0], c.x, 1e-12);
     EXPECT_NEAR(dir[1], c.y, 1e-12);
     EXPECT_NEAR(dir[2], -c45, 1e-12);
-    const auto* record = static_cast<LaserRay*>(dGeomGetData(fan_->rays[0][9]));
+    const auto* record = static_cast<LaserRay*>(dGeomGetData(fan_->rays[0 * kElevationCount + 9]));
     EXPECT_EQ(record->azimuth, 0.0);
     EXPECT_NEAR(record->elevation, -kPi / 4, 1e-12);
     DestroyLaserRays(fan_.get());
@@ -65,11 +70,11 @@ TEST_F(LaserFanTest, FirstRowPointsExactlyDownAtEveryAzimuth) {
   Cast(0.7);
   for (int i = 0; i < kAzimuthCount; ++i) {
     dVector3 dir;
-    Direction(fan_->rays[i][0], dir);
+    Direction(fan_->rays[i * kElevationCount + 0], dir);
     EXPECT_EQ(dir[0], 0.0);
     EXPECT_EQ(dir[1], 0.0);
     EXPECT_EQ(dir[2], -1.0);
-    const auto* record = static_cast<LaserRay*>(dGeomGetData(fan_->rays[i][0]));
+    const auto* record = static_cast<LaserRay*>(dGeomGetData(fan_->rays[i * kElevationCount + 0]));
     EXPECT_EQ(record->elevation, -(kPi / 2));
   }
   DestroyLaserRays(fan_.get());
@@ -81,20 +86,20 @@ TEST_F(LaserFanTest, AnglesAdvanceByRepeatedAddition) {
   for (int i = 0; i < kAzimuthCount; ++i) {
     double elevation = -(kPi / 2);
     for (int j = 0; j < kElevationCount; ++j) {
-      const auto* record = static_cast<LaserRay*>(dGeomGetData(fan_->rays[i][j]));
+      const auto* record = static_cast<LaserRay*>(dGeomGetData(fan_->rays[i * kElevationCount + j]));
       ASSERT_EQ(record->azimuth, azimuth);
       ASSERT_EQ(record->elevation, elevation);
       EXPECT_EQ(record->range, kRayLength);
       EXPECT_EQ(record->category, 0);
       EXPECT_EQ(record->hit_geom, nullptr);
-      EXPECT_EQ(record->ray, fan_->rays[i][j]);
-      EXPECT_EQ(dGeomGetCategoryBits(fan_->rays[i][j]), kRayBits);
-      EXPECT_EQ(dGeomGetCollideBits(fan_->rays[i][j]), kProbeCollideBits);
+      EXPECT_EQ(record->ray, fan_->rays[i * kElevationCount + j]);
+      EXPECT_EQ(dGeomGetCategoryBits(fan_->rays[i * kElevationCount + j]), kRayBits);
+      EXPECT_EQ(dGeomGetCollideBits(fan_->rays[i * kElevationCount + j]), kProbeCollideBits);
       elevation += kPi / 36;
     }
     azimuth += kPi / 36;
   }
-  const auto* horizontal = static_cast<LaserRay*>(dGeomGetData(fan_->rays[0][18]));
+  const auto* horizontal = static_cast<LaserRay*>(dGeomGetData(fan_->rays[0 * kElevationCount + 18]));
   EXPECT_LT(horizontal->elevation, 0.0);
   EXPECT_GT(horizontal->elevation, -1e-15);
   DestroyLaserRays(fan_.get());
@@ -106,17 +111,16 @@ TEST_F(LaserFanTest, DestroyLeavesNoRayInTheSpace) {
   EXPECT_EQ(dSpaceGetNumGeoms(space_), before + 2592);
   DestroyLaserRays(fan_.get());
   EXPECT_EQ(dSpaceGetNumGeoms(space_), before);
-  for (auto& column : fan_->rays)
-    for (dGeomID ray : column) EXPECT_EQ(ray, nullptr);
-  EXPECT_EQ(fan_->records[5][5].ray, nullptr);
+  for (dGeomID ray : fan_->rays) EXPECT_EQ(ray, nullptr);
+  EXPECT_EQ(fan_->records[5 * kElevationCount + 5].ray, nullptr);
 }
 
 TEST_F(LaserFanTest, EachRayCarriesItsOwnRecordOfTheFan) {
   Cast(0.3);
   for (int i = 0; i < kAzimuthCount; ++i)
     for (int j = 0; j < kElevationCount; ++j) {
-      ASSERT_EQ(dGeomGetData(fan_->rays[i][j]), &fan_->records[i][j]);
-      ASSERT_EQ(dGeomGetSpace(fan_->rays[i][j]), space_);
+      ASSERT_EQ(dGeomGetData(fan_->rays[i * kElevationCount + j]), &fan_->records[i * kElevationCount + j]);
+      ASSERT_EQ(dGeomGetSpace(fan_->rays[i * kElevationCount + j]), space_);
     }
 }
 

@@ -19,6 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The default fan, as its logs have always been: 72 x 36 rays of length 16.
+constexpr int kAzimuthCount = 72;
+constexpr int kElevationCount = 36;
+constexpr double kRayLength = 16.0;
+
 std::vector<std::string> ReadLines(const fs::path& file) {
   std::ifstream in(file);
   std::vector<std::string> lines;
@@ -40,21 +45,21 @@ class LogsTest : public WorldTest {
     dRFromAxisAndAngle(T, 0, 0, 1, 0.01);
     const double origin[3] = {0, 0, 4.5};
     SetMatrix4Translation(T, origin);
-    CastLaserFan(fan_.get(), world().space, origin, T);
+    CastLaserFan(fan_.get(), DefaultScanPattern(), 0, world().space, origin, T);
   }
   void TearDown() override {
     CloseLogs(&logs_);
     DestroyLaserRays(fan_.get());
     WorldTest::TearDown();
   }
-  bool Log(int time) { return LogStep(&logs_, Movement{time, {1, 0, 0, 0.3}, {1.5, -2, 4.5}, 0.31}, *fan_, world()); }
+  bool Log(int time) { return LogStep(&logs_, Movement{time, {1, 0, 0, 0.3}, {1.5, -2, 4.5}, 0.31}, DefaultScanPattern(), *fan_, world()); }
 
   Logs logs_;
   std::unique_ptr<LaserFan> fan_ = std::make_unique<LaserFan>();
 };
 
 TEST_F(LogsTest, LinesCarryTheMovementAndEachRecordWithItsHitNamedInTheWorld) {
-  LaserRay& down = fan_->records[0][0];
+  LaserRay& down = fan_->records[0];
   down.range = 3.25;
   down.category = 32;
   down.hit_geom = world().rocks[0].geom;

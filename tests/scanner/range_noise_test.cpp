@@ -10,16 +10,23 @@
 
 namespace {
 
+// The default fan, as its logs have always been: 72 x 36 rays of length 16.
+constexpr int kAzimuthCount = 72;
+constexpr int kElevationCount = 36;
+constexpr double kRayLength = 16.0;
+
 // Any non-null pointer serves as the hit geom: nothing here dereferences it.
 dGeomID FakeGeom(int n) { return reinterpret_cast<dGeomID>(static_cast<uintptr_t>(0x1000 + 16 * n)); }
 
 // Every ray a hit at `range` of a rock, but for every seventh, a miss.
 std::unique_ptr<LaserFan> Fan(double range) {
   auto fan = std::make_unique<LaserFan>();
+  fan->records.resize(kAzimuthCount * kElevationCount);
+  fan->rays.resize(kAzimuthCount * kElevationCount);
   for (int i = 0; i < kAzimuthCount; ++i)
     for (int j = 0; j < kElevationCount; ++j) {
       const bool miss = (i * kElevationCount + j) % 7 == 0;
-      fan->records[i][j] = LaserRay{nullptr, 0.1 * i, 0.1 * j, miss ? kRayLength : range, miss ? 0 : 32,
+      fan->records[i * kElevationCount + j] = LaserRay{nullptr, 0.1 * i, 0.1 * j, miss ? kRayLength : range, miss ? 0 : 32,
                                     miss ? nullptr : FakeGeom(i)};
     }
   return fan;
@@ -56,8 +63,9 @@ TEST(RangeNoiseTest, WithoutNoiseNothingChangesAndNothingIsDrawn) {
   ScanNoise before = noise;
   auto fan = Fan(3.25);
   auto truth = Fan(3.25);
-  AddScanNoise(&noise, fan.get());
-  EXPECT_EQ(std::memcmp(fan->records, truth->records, sizeof fan->records), 0);
+  AddScanNoise(&noise, DefaultScanPattern(), fan.get());
+  ASSERT_EQ(fan->records.size(), truth->records.size());
+  EXPECT_EQ(std::memcmp(fan->records.data(), truth->records.data(), sizeof(LaserRay) * fan->records.size()), 0);
   EXPECT_EQ(std::memcmp(before.state, noise.state, sizeof noise.state), 0);
 }
 
@@ -65,11 +73,11 @@ TEST(RangeNoiseTest, KeptHitsKeepWhatTheyHitMissesStayMissesDropsBecomeMisses) {
   ScanNoise noise;
   SeedScanNoise(&noise, 4, 0.5, 0.3);
   auto fan = Fan(8);
-  AddScanNoise(&noise, fan.get());
+  AddScanNoise(&noise, DefaultScanPattern(), fan.get());
   int dropped = 0, moved = 0;
   for (int i = 0; i < kAzimuthCount; ++i)
     for (int j = 0; j < kElevationCount; ++j) {
-      const LaserRay& r = fan->records[i][j];
+      const LaserRay& r = fan->records[i * kElevationCount + j];
       EXPECT_EQ(r.azimuth, 0.1 * i);
       EXPECT_EQ(r.elevation, 0.1 * j);
       if ((i * kElevationCount + j) % 7 == 0 || r.hit_geom == nullptr) {
@@ -94,15 +102,14 @@ TEST(RangeNoiseTest, NoisyRangesAreClampedToTheRaysLength) {
   SeedScanNoise(&noise, 5, 20, 0);
   for (double range : {0.0, 0.5, 15.5, 16.0}) {
     auto fan = Fan(range);
-    AddScanNoise(&noise, fan.get());
+    AddScanNoise(&noise, DefaultScanPattern(), fan.get());
     int at_zero = 0, at_length = 0;
-    for (const auto& column : fan->records)
-      for (const LaserRay& r : column) {
-        EXPECT_GE(r.range, 0);
-        EXPECT_LE(r.range, kRayLength);
-        at_zero += r.range == 0;
-        at_length += r.range == kRayLength && r.hit_geom != nullptr;
-      }
+    for (const LaserRay& r : fan->records) {
+      EXPECT_GE(r.range, 0);
+      EXPECT_LE(r.range, kRayLength);
+      at_zero += r.range == 0;
+      at_length += r.range == kRayLength && r.hit_geom != nullptr;
+    }
     EXPECT_GT(at_zero, 300) << range;
     EXPECT_GT(at_length, 300) << range;
   }

@@ -47,8 +47,7 @@ void RecordingCallback(void* data, dGeomID o1, dGeomID o2) {
 
 std::vector<LaserRay*> Records() {
   std::vector<LaserRay*> records;
-  for (auto& column : sim.fan.rays)
-    for (dGeomID ray : column) records.push_back(static_cast<LaserRay*>(dGeomGetData(ray)));
+  for (dGeomID ray : sim.fan.rays) records.push_back(static_cast<LaserRay*>(dGeomGetData(ray)));
   return records;
 }
 
@@ -81,11 +80,11 @@ TEST_F(CollisionPassTest, IndexedPassMatchesThePlainPassAtEveryStep) {
     const double saved_heading = helicopter.heading;
     double T[16];
     MoveHelicopter(&helicopter, T);
-    CastLaserFan(&sim.fan, sim.space, helicopter.position, T);
+    CastLaserFan(&sim.fan, sim.scan_pattern, sim.time, sim.space, helicopter.position, T);
 
     const PassResult plain = RunPass(PlainPass);
     // Start the indexed pass from the same state.
-    for (LaserRay* record : Records()) *record = LaserRay{record->ray, record->azimuth, record->elevation, kRayLength, 0, nullptr};
+    for (LaserRay* record : Records()) *record = LaserRay{record->ray, record->azimuth, record->elevation, sim.scan_pattern.max_range, 0, nullptr};
     const PassResult indexed = RunPass(IndexedPass);
 
     ASSERT_EQ(indexed.calls, plain.calls) << "step " << step;

@@ -11,6 +11,9 @@
 
 namespace {
 
+// The default fan's ray length.
+constexpr double kRayLength = 16.0;
+
 // Small hand-made scenes: a ray along +x from the origin and the geoms it meets, with no space,
 // no world and no window; the callback's outcome is all there is to see.
 class CollisionTest : public ::testing::Test {

@@ -24,6 +24,8 @@ namespace {
 
 // Backward low over the ground between trees and rocks, with turns: nearly every step is logged.
 const char* kFlight = "0:/,3:v,5:/,15:,,20:/,40:m,45:/";
+// scripts/run.sh's flight of 120 steps: the same, then climbing away and turning.
+const char* kRunShFlight = "0:/,3:v,5:/,15:,,20:/,40:m,45:/,70:c,74:.,90:m,96:.";
 
 std::vector<std::vector<double>> ReadTable(const fs::path& file) {
   std::ifstream in(file);
@@ -135,20 +137,26 @@ void RockAxis(const std::vector<double>& rock, double* a, double* b, double& rad
   radius = rock[3] / 2;
 }
 
-TEST(ProgramTest, EveryLoggedReturnLiesOnWhatItHitWithNothingInFront) {
-  RunDirectory run;
-  const ChildResult result = run.Run({"-nographics", "-frames", "60", "-keys", kFlight}, {"DISPLAY"});
-  ASSERT_EQ(result.exit_code, 0);
-  const World world(run.dir.path());
-  const auto movements = ReadTable(run.dir.path() / "data/movements.txt");
-  const auto scans = ReadTable(run.dir.path() / "data/lasercasts.txt");
-  ASSERT_GT(movements.size(), 40u);
-  ASSERT_EQ(scans.size(), movements.size() * 2592);
+// What a flight's scan pattern makes of its logs: rays per step, the range of a miss, and where
+// rays begin.
+struct PatternShape {
+  size_t rays;
+  double max_range;
+  double min_range;
+};
 
-  std::map<int, int> kinds;
+// Every logged return of the flight in `run_dir` lies on the surface of what its identifier names, and
+// nothing of the terrain or the rocks lies on its ray between min_range and the logged range.
+// Counts in *kinds the returns of each category the flight logged.
+void CheckReturnsAgainstTheWorld(const fs::path& run_dir, const PatternShape& shape, std::map<int, int>* kinds) {
+  const World world(run_dir);
+  const auto movements = ReadTable(run_dir / "data/movements.txt");
+  const auto scans = ReadTable(run_dir / "data/lasercasts.txt");
+  ASSERT_EQ(scans.size(), movements.size() * shape.rays);
+
   for (size_t line = 0; line < scans.size(); ++line) {
     const auto& scan = scans[line];
-    const auto& pose = movements[line / 2592];
+    const auto& pose = movements[line / shape.rays];
     ASSERT_EQ(scan[0], pose[0]);
     const double az = scan[1], el = scan[2], range = scan[3], theta = pose[8];
     const int category = static_cast<int>(scan[4]), id = static_cast<int>(scan[5]);
@@ -158,12 +166,12 @@ TEST(ProgramTest, EveryLoggedReturnLiesOnWhatItHitWithNothingInFront) {
     const double origin[3] = {pose[5], pose[6], pose[7]};
     double hit[3];
     for (int k = 0; k < 3; ++k) hit[k] = origin[k] + range * dir[k];
-    ++kinds[category];
+    ++(*kinds)[category];
     SCOPED_TRACE("scan line " + std::to_string(line + 1));
 
     switch (category) {
       case 0: {
-        ASSERT_EQ(range, 16.0);
+        EXPECT_EQ(range, shape.max_range);
         ASSERT_EQ(id, 0);
         break;
       }
@@ -193,15 +201,23 @@ TEST(ProgramTest, EveryLoggedReturnLiesOnWhatItHitWithNothingInFront) {
         FAIL() << "category " << category;
     }
 
-    // Nothing of the terrain or the rocks stands in front of the return: walk the ray in small
-    // steps up to just short of it.
+    ASSERT_GE(range, shape.min_range);
+    // No surface of the terrain or the rocks stands in front of the return: walk the ray in small
+    // steps from where it begins up to just short of the return; it must never pass from outside
+    // into the ground or a rock. (A ray that begins inside, past a surface closer than min_range,
+    // may go on inside.)
     const double stop = range - 0.01;
-    for (double t = 0.0; t < stop; t += 0.05) {
+    bool above = true;
+    for (double t = shape.min_range; t < stop; t += 0.05) {
       double p[3];
       for (int k = 0; k < 3; ++k) p[k] = origin[k] + t * dir[k];
       const double ground = world.Height(p[0], p[1]);
       if (!std::isnan(ground)) {
-        ASSERT_GT(p[2], ground - 2e-3) << "terrain in front at distance " << t;
+        if (t == shape.min_range) above = p[2] > ground;
+        if (above) {
+          ASSERT_GT(p[2], ground - 2e-3) << "terrain in front at distance " << t;
+        }
+        above = p[2] > ground + 2e-3;
       }
     }
     double end[3];
@@ -210,14 +226,63 @@ TEST(ProgramTest, EveryLoggedReturnLiesOnWhatItHitWithNothingInFront) {
       double a[3], b[3], radius;
       RockAxis(rock, a, b, radius);
       if (DistanceToSegment(rock.data(), origin, end) > radius + rock[4] / 2) continue;
-      for (double t = 0.0; t < stop; t += 0.02) {
+      bool outside = true;
+      for (double t = shape.min_range; t < stop; t += 0.02) {
         double p[3];
         for (int k = 0; k < 3; ++k) p[k] = origin[k] + t * dir[k];
-        ASSERT_GT(DistanceToSegment(p, a, b), radius - 2e-3) << "rock " << rock_id << " in front at " << t;
+        const double distance = DistanceToSegment(p, a, b);
+        if (t == shape.min_range) outside = distance > radius;
+        if (outside) {
+          ASSERT_GT(distance, radius - 2e-3) << "rock " << rock_id << " in front at " << t;
+        }
+        outside = distance > radius + 2e-3;
       }
     }
   }
+}
+
+TEST(ProgramTest, EveryLoggedReturnLiesOnWhatItHitWithNothingInFront) {
+  RunDirectory run;
+  const ChildResult result = run.Run({"-nographics", "-frames", "60", "-keys", kFlight}, {"DISPLAY"});
+  ASSERT_EQ(result.exit_code, 0);
+  ASSERT_GT(ReadTable(run.dir.path() / "data/movements.txt").size(), 40u);
+  std::map<int, int> kinds;
+  CheckReturnsAgainstTheWorld(run.dir.path(), {2592, 16.0, 0.0}, &kinds);
   for (int kind : {0, 4, 8, 16, 32}) EXPECT_GT(kinds[kind], 0) << "the flight saw no return of kind " << kind;
+}
+
+// The other patterns against the same world: a rotating scanner that reaches 100 (so its upper
+// channels mostly miss, logged at 100), a line scanner across the flight, and a fan that is blind
+// closer than 2 (its rays go on to what lies beyond).
+TEST(ProgramTest, EveryPatternsReturnsLieOnWhatTheyHitWithNothingInFront) {
+  const struct {
+    std::string scanner;
+    PatternShape shape;
+    const char* frames;
+    const char* keys;
+  } cases[] = {
+      {"rotating-16", {2880, 100.0, 0.0}, "30", kFlight},
+      {"line-90", {91, 50.0, 0.0}, "120", kRunShFlight},
+      {R"({"pattern": "fan", "azimuths": {"count": 24, "first_deg": 0, "step_deg": 15},
+          "elevations": {"count": 12, "first_deg": -90, "step_deg": 7.5}, "max_range": 12, "min_range": 2})",
+       {288, 12.0, 2.0}, "60", kFlight},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scanner);
+    RunDirectory run;
+    std::string scanner = c.scanner;
+    if (scanner[0] == '{') {
+      scanner = (run.dir.path() / "pattern.json").string();
+      std::ofstream(scanner) << c.scanner;
+    }
+    const ChildResult result =
+        run.Run({"-nographics", "-frames", c.frames, "-keys", c.keys, "-scanner", scanner}, {"DISPLAY"});
+    ASSERT_EQ(result.exit_code, 0) << result.output.substr(0, 2000);
+    std::map<int, int> kinds;
+    CheckReturnsAgainstTheWorld(run.dir.path(), c.shape, &kinds);
+    EXPECT_GT(kinds[4], 0) << "the flight saw no terrain";
+    EXPECT_GT(kinds.size(), 2u) << "the flight saw nothing but the terrain";
+  }
 }
 
 // Distance between segments p0-p1 and a-b: the distance from a point moving along p0-p1 to a-b
