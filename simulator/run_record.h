@@ -12,6 +12,9 @@
 //     "dropout": 0,
 //     "frames": 500,             (null without -frames)
 //     "keys": "0:.,40:m",        (null without -keys)
+//     "path": [[x, y, z], ...],  (only with -path: its waypoints)
+//     "survey": {"x0": -40, "y0": -40, "x1": 40, "y1": 40, "height": 12, "spacing": 10},
+//                                (only with -survey, instead of "path")
 //     "start": [0, 0, 4.5]
 //   }
 //
