@@ -21,12 +21,10 @@ bool Reached(const double* position, const Waypoint& w) {
          std::fabs(w.z - position[2]) <= kReachVertical;
 }
 
-// The angle from the heading to the waypoint, within [-pi, pi].
+// The angle from the heading to the waypoint, within [-pi, pi] (the library's pi: only the
+// heading's wrap uses the system's own).
 double Bearing(const double* position, double heading, const Waypoint& w) {
-  double bearing = std::atan2(w.y - position[1], w.x - position[0]) - heading;
-  while (bearing > kHalfTurn) bearing -= kFullTurn;
-  while (bearing < -kHalfTurn) bearing += kFullTurn;
-  return bearing;
+  return std::remainder(std::atan2(w.y - position[1], w.x - position[0]) - heading, 2 * M_PI);
 }
 
 void Aim(Autopilot* autopilot, const double* position) {
@@ -38,7 +36,8 @@ void Aim(Autopilot* autopilot, const double* position) {
 FlightMode HorizontalMode(const double* position, double heading, const Waypoint& w) {
   const double bearing = Bearing(position, heading, w);
   if (std::fabs(bearing) <= kHeadingTolerance) return kForward;
-  const bool left = bearing > 0 || bearing == -kHalfTurn;
+  // Exactly behind (to rounding) counts as on the left.
+  const bool left = bearing > 0 || bearing < -(M_PI - 1e-9);
   if (InsideTurningCircle(position, heading, left, w)) return kForward;
   return left ? kTurnLeft : kTurnRight;
 }
