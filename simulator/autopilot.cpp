@@ -1,5 +1,6 @@
 #include "simulator/autopilot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -33,6 +34,19 @@ void Aim(Autopilot* autopilot, const double* position) {
   autopilot->holding_height = false;
 }
 
+// The point the helicopter steers for: on the leg from `from` to `to`, kAimAhead beyond the
+// helicopter's foot on it, or `to` itself when that is nearer. Following it keeps the helicopter
+// on the leg, where steering for `to` alone would let it fly off the leg by up to 0.15 rad.
+Waypoint AimPoint(const double* position, const Waypoint& from, const Waypoint& to) {
+  const double leg_x = to.x - from.x, leg_y = to.y - from.y;
+  const double length = std::hypot(leg_x, leg_y);
+  if (length == 0) return to;
+  const double along = (position[0] - from.x) * leg_x / length + (position[1] - from.y) * leg_y / length;
+  const double aim = std::max(along, 0.0) + kAimAhead;
+  if (aim >= length) return to;
+  return {from.x + aim * leg_x / length, from.y + aim * leg_y / length, to.z};
+}
+
 FlightMode HorizontalMode(const double* position, double heading, const Waypoint& w) {
   const double bearing = Bearing(position, heading, w);
   if (std::fabs(bearing) <= kHeadingTolerance) return kForward;
@@ -44,9 +58,10 @@ FlightMode HorizontalMode(const double* position, double heading, const Waypoint
 
 }  // namespace
 
-void EngageAutopilot(Autopilot* autopilot, const std::vector<Waypoint>& waypoints) {
+void EngageAutopilot(Autopilot* autopilot, const std::vector<Waypoint>& waypoints, const double* start) {
   *autopilot = Autopilot{};
   autopilot->waypoints = waypoints;
+  autopilot->leg_start = {start[0], start[1], start[2]};
   autopilot->engaged = !waypoints.empty();
   autopilot->closest = HUGE_VAL;
 }
@@ -67,6 +82,7 @@ FlightMode ChooseFlightMode(Autopilot* autopilot, const double* position, double
     const std::string where = time > 0 ? "at time " + std::to_string(time - 1) : "at the start";
     std::fprintf(stderr, "zorvik: waypoint %zu of %zu %s reached %s\n", autopilot->target + 1, count,
                  WaypointText(autopilot->waypoints[autopilot->target]).c_str(), where.c_str());
+    autopilot->leg_start = autopilot->waypoints[autopilot->target];
     ++autopilot->target;
     if (autopilot->target < count) Aim(autopilot, position);
   }
@@ -84,7 +100,7 @@ FlightMode ChooseFlightMode(Autopilot* autopilot, const double* position, double
   const bool descent_refused = autopilot->last_refused && autopilot->last_mode == kDescend;
   if (rise < -kReachVertical && !autopilot->holding_height && !descent_refused) return kDescend;
   if (std::hypot(w.x - position[0], w.y - position[1]) <= kReachHorizontal) return kDescend;
-  return HorizontalMode(position, heading, w);
+  return HorizontalMode(position, heading, AimPoint(position, autopilot->leg_start, w));
 }
 
 void NoteStepOutcome(Autopilot* autopilot, FlightMode mode, const double* position, bool refused, bool logged) {

@@ -11,9 +11,12 @@
 //   3. More than 0.25 below W: climb. More than 0.25 above W: descend, unless the height is
 //      kept or the last move, a descent, was undone.
 //   4. Within 1 of W horizontally (so W is below and the descent was refused): descend.
-//   5. W within 0.15 rad of the heading: forward. Otherwise turn towards the side W is on
-//      (left when exactly behind), unless W lies inside the circle that turn flies (radius
-//      0.5 / sin 0.15, about 3.35): then forward, until W is far enough out to turn to.
+//   5. Steer for the aim point A: on the leg from the previous waypoint (for the first, from
+//      where the autopilot took the controls) to W, 5 beyond the helicopter's foot on the leg,
+//      or W itself when that is nearer. A within 0.15 rad of the heading: forward. Otherwise
+//      turn towards the side A is on (left when exactly behind), unless A lies inside the circle
+//      that turn flies (radius 0.5 / sin 0.15, about 3.35): then forward, until A is far enough
+//      out to turn to.
 // It makes no progress in a step that logs nothing or leaves it no closer (by 0.01, in 3-D) to
 // W than it has been; after 200 such steps in a row it gives up on W.
 #pragma once
@@ -29,6 +32,7 @@ struct Autopilot {
   std::vector<Waypoint> waypoints;  // the path; empty: no autopilot
   bool engaged = false;             // at the controls (until the path ends or a pilot takes over)
   size_t target = 0;                // index of the next waypoint
+  Waypoint leg_start;               // where the leg to the target begins: the waypoint before, or the start
   bool done = false;                // every waypoint reached: the chosen step is the last
   bool gave_up = false;             // no progress for too long: the run has failed
 
@@ -40,8 +44,8 @@ struct Autopilot {
   bool last_refused = false;      // the last step's move was undone
 };
 
-// Puts the autopilot at the controls for `waypoints` (none: it stays off).
-void EngageAutopilot(Autopilot* autopilot, const std::vector<Waypoint>& waypoints);
+// Puts the autopilot at the controls for `waypoints` (none: it stays off), the helicopter at `start`.
+void EngageAutopilot(Autopilot* autopilot, const std::vector<Waypoint>& waypoints, const double* start);
 // The mode for the next step from the pose. Marks the waypoints that are reached (saying so on
 // standard error, with the time of the last logged step, `time` - 1) and sets `done` when none
 // is left.

@@ -27,7 +27,7 @@ void BuildWorld(SimState* state) {
   if (!WriteRunRecord(options, start)) state->run_record_failed = true;
   if (options.survey && !WriteFlightPathFile(kSurveyPathFile, options.waypoints, "-survey " + SurveyText(*options.survey)))
     state->path_file_failed = true;
-  EngageAutopilot(&state->autopilot, options.waypoints);
+  EngageAutopilot(&state->autopilot, options.waypoints, start);
   // The noise's own generator, never rand: the world's draws stay as they were.
   SeedScanNoise(&state->noise, options.seed.value_or(1), options.range_noise, options.dropout);
 }

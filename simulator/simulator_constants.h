@@ -44,6 +44,10 @@ constexpr double kReachVertical = 0.25;
 // Half a turn step: a waypoint this far off the heading is flown at straight, since one turn
 // (0.3) would put it as far off on the other side.
 constexpr double kHeadingTolerance = 0.15;
+// The autopilot steers for a point this far ahead on the leg: beyond the turning circle's
+// diameter (about 6.7 across) less a forward step, so it swings onto the leg in one turn, and
+// short enough that 0.15 rad off the aim point is at most 0.75 off the leg.
+constexpr double kAimAhead = 5.0;
 // A waypoint that the autopilot has come no closer to in this many steps in a row is given up:
 // longer than a full turning circle (about 21 steps) plus a climb over the tallest tree.
 constexpr int kStepsWithoutProgress = 200;

@@ -33,6 +33,9 @@ struct FlownPath {
   std::vector<std::array<double, 3>> poses;  // the pose after every step (an undone move as restored)
   int time = 0;
   std::string movements, scans;  // the logs
+  std::string console;           // standard output
+  std::vector<FlightMode> modes;  // the mode of every step
+  int refused = 0;                // steps whose move was undone
 };
 
 // Builds the world of `trees` and `rocks` (rand as never seeded) in a temporary directory, gives
@@ -50,19 +53,21 @@ FlownPath FlyPathInFreshWorld(const std::function<std::vector<Waypoint>(const Wo
     testing::internal::CaptureStdout();
     BuildWorld(&sim);
     sim.run_options.waypoints = path(sim.world);
-    EngageAutopilot(&sim.autopilot, sim.run_options.waypoints);
+    EngageAutopilot(&sim.autopilot, sim.run_options.waypoints, sim.helicopter.position);
     testing::internal::CaptureStderr();
     if (OpenLogs(&sim.logs) && EmptyLogs(&sim.logs)) {
       while (flight.steps < limit && !flight.ended) {
         flight.ended = !TakeSteeredStep(&sim);
         ++flight.steps;
+        flight.modes.push_back(sim.helicopter.flight_mode);
+        flight.refused += sim.collision_flag ? 1 : 0;
         const double* p = sim.helicopter.position;
         flight.poses.push_back({p[0], p[1], p[2]});
       }
     }
     CloseLogs(&sim.logs);
     flight.errors = testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStdout();
+    flight.console = testing::internal::GetCapturedStdout();
   }
   flight.gave_up = sim.autopilot.gave_up;
   flight.time = sim.time;
@@ -161,7 +166,8 @@ const RuleCase kRuleCases[] = {
     {"more than 0.15 rad to the right", {10, -1.6, 5}, kHover, false, kTurnRight},
     {"exactly behind: left", {-10, 0, 5}, kHover, false, kTurnLeft},
     {"inside the left turning circle", {0.5, 2, 5}, kHover, false, kForward},
-    {"just outside the left turning circle", {0, 7, 5}, kHover, false, kTurnLeft},
+    {"aim point inside the left turning circle", {0, 7, 5}, kHover, false, kForward},
+    {"aim point outside the left turning circle", {10, 12, 5}, kHover, false, kTurnLeft},
     {"inside the right turning circle", {0.5, -2, 5}, kHover, false, kForward},
     {"more than 0.25 above", {10, 0, 5.3}, kHover, false, kClimb},
     {"more than 0.25 below", {10, 0, 4.7}, kHover, false, kDescend},
@@ -178,7 +184,7 @@ TEST(AutopilotRuleTest, TheModeComesFromThePoseTheWaypointAndTheLastStep) {
   for (const RuleCase& c : kRuleCases) {
     SCOPED_TRACE(c.name);
     Autopilot autopilot;
-    EngageAutopilot(&autopilot, {c.target});
+    EngageAutopilot(&autopilot, {c.target}, position);
     autopilot.last_mode = c.last_mode;
     autopilot.last_refused = c.last_refused;
     EXPECT_EQ(ChooseFlightMode(&autopilot, position, 0.0, 0), c.expected);
@@ -186,10 +192,21 @@ TEST(AutopilotRuleTest, TheModeComesFromThePoseTheWaypointAndTheLastStep) {
   }
 }
 
+TEST(AutopilotRuleTest, OffTheLegItSteersBackOntoTheLegNotStraightForTheWaypoint) {
+  const double position[3] = {0, 0, 5};
+  Autopilot autopilot;
+  const double leg_start[3] = {0, -2, 5};
+  EngageAutopilot(&autopilot, {{100, -2, 5}}, leg_start);
+  // The waypoint is 0.02 rad off the heading; the aim point (5, -2) is 0.38 rad to the right.
+  EXPECT_EQ(ChooseFlightMode(&autopilot, position, 0.0, 0), kTurnRight);
+  const double on_the_leg[3] = {0, -2.4, 5};
+  EXPECT_EQ(ChooseFlightMode(&autopilot, on_the_leg, 0.0, 0), kForward);
+}
+
 TEST(AutopilotRuleTest, AfterClimbingOverWhatWasInTheWayItKeepsTheHeightUntilAMoveGoesThrough) {
   double position[3] = {0, 0, 5};
   Autopilot autopilot;
-  EngageAutopilot(&autopilot, {{10, 0, 5}});
+  EngageAutopilot(&autopilot, {{10, 0, 5}}, position);
   ASSERT_EQ(ChooseFlightMode(&autopilot, position, 0.0, 1), kForward);
   NoteStepOutcome(&autopilot, kForward, position, true, false);
   ASSERT_EQ(ChooseFlightMode(&autopilot, position, 0.0, 1), kClimb);
@@ -205,7 +222,7 @@ TEST(AutopilotRuleTest, AfterClimbingOverWhatWasInTheWayItKeepsTheHeightUntilAMo
 TEST(AutopilotRuleTest, ReachedWaypointsAreSkippedAndTheLastOneEndsThePath) {
   const double position[3] = {0, 0, 5};
   Autopilot autopilot;
-  EngageAutopilot(&autopilot, {{0.7, 0.7, 5.25}, {-0.5, 0, 4.8}, {20, 0, 5}});
+  EngageAutopilot(&autopilot, {{0.7, 0.7, 5.25}, {-0.5, 0, 4.8}, {20, 0, 5}}, position);
   testing::internal::CaptureStderr();
   EXPECT_EQ(ChooseFlightMode(&autopilot, position, 0.0, 0), kForward);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -222,7 +239,7 @@ TEST(AutopilotRuleTest, ReachedWaypointsAreSkippedAndTheLastOneEndsThePath) {
 TEST(AutopilotRuleTest, NoCloserForTwoHundredStepsIsGivingUp) {
   double position[3] = {0, 0, 5};
   Autopilot autopilot;
-  EngageAutopilot(&autopilot, {{0, 0, -5}});
+  EngageAutopilot(&autopilot, {{0, 0, -5}}, position);
   testing::internal::CaptureStderr();
   NoteStepOutcome(&autopilot, kDescend, position, false, true);  // the first logged step sets the mark
   // A refused descent and a climb that goes through, taking turns: never closer than before.
@@ -237,6 +254,68 @@ TEST(AutopilotRuleTest, NoCloserForTwoHundredStepsIsGivingUp) {
   EXPECT_TRUE(autopilot.gave_up);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "zorvik: cannot reach waypoint 1 of 1 (0, 0, -5): no progress in 200 steps\n");
+}
+
+}  // namespace
+
+namespace {
+
+constexpr char kModeKeys[] = "x./m,cv";  // the key of each flight mode, in the order of FlightMode
+
+TEST(AutopilotFlightTest, ItsStepsAreThePilotsStepsKeyForKey) {
+  // Low through the default world's trees and rocks: the way is blocked now and then.
+  const FlownPath flown = FlyPathInFreshWorld(
+      [](const World&) { return std::vector<Waypoint>{{20, 10, 3.5}, {25, -15, 3}, {-5, -20, 4}, {0, 0, 5}}; },
+      kTreeCount, kRockCount);
+  ASSERT_TRUE(flown.ended);
+  ASSERT_FALSE(flown.gave_up) << flown.errors;
+  EXPECT_GT(flown.refused, 0) << "the path should meet something in the way";
+
+  // The same modes typed as keys, one before each step, with no autopilot.
+  StartFreshSimulation();
+  TemporaryDirectory dir;
+  std::filesystem::create_directory(dir.path() / "data");
+  std::string console;
+  {
+    ScopedWorkingDirectory cwd(dir.path());
+    testing::internal::CaptureStdout();
+    BuildWorld(&sim);
+    ASSERT_FALSE(sim.autopilot.engaged);
+    ASSERT_TRUE(OpenLogs(&sim.logs) && EmptyLogs(&sim.logs));
+    for (const FlightMode mode : flown.modes) {
+      CommandCallback(kModeKeys[mode]);
+      TakeStep(&sim);
+    }
+    CloseLogs(&sim.logs);
+    console = testing::internal::GetCapturedStdout();
+  }
+  EXPECT_TRUE(ReadAll(dir.path() / "data" / "movements.txt") == flown.movements);
+  EXPECT_TRUE(ReadAll(dir.path() / "data" / "lasercasts.txt") == flown.scans);
+  EXPECT_TRUE(console == flown.console);
+  EndSimulation();
+}
+
+using AutopilotHandOverTest = FlightTest;
+
+TEST_F(AutopilotHandOverTest, AModeKeyTypedDuringAPathFlightGivesThePilotTheControlsForGood) {
+  EngageAutopilot(&sim.autopilot, {{0, 40, 4.5}}, sim.helicopter.position);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  for (int step = 0; step < 5; ++step) ASSERT_TRUE(TakeSteeredStep(&sim));
+  EXPECT_EQ(sim.helicopter.flight_mode, kTurnLeft);
+  CommandCallback('q');  // selects no mode: the autopilot flies on
+  EXPECT_TRUE(sim.autopilot.engaged);
+  CommandCallback('c');
+  EXPECT_FALSE(sim.autopilot.engaged);
+  const double height = sim.helicopter.position[2];
+  for (int step = 0; step < 10; ++step) ASSERT_TRUE(TakeSteeredStep(&sim));
+  CommandCallback('.');
+  for (int step = 0; step < 3; ++step) ASSERT_TRUE(TakeSteeredStep(&sim));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "zorvik: a key was typed: the pilot has the controls, the autopilot stops\n");
+  EXPECT_EQ(sim.helicopter.position[2], height + 5);
+  EXPECT_EQ(sim.helicopter.flight_mode, kForward);
 }
 
 }  // namespace
