@@ -19,6 +19,9 @@ inline constexpr unsigned long long kMaxKeysFileBytes = 64ULL << 20;
 // a command line holds no more than 128 KiB in one argument, and a long survey's keys can be more.
 inline constexpr std::string_view kRowKeysFile = "keys.txt";
 
+// A row's path goes into its folder under this name, and zorvik flies it with -path.
+inline constexpr std::string_view kRowPathFile = "waypoints.txt";
+
 // zorvik seeds the C library's rand, which takes an unsigned 32-bit value.
 inline constexpr unsigned long long kMaxSeed = 4294967295ULL;
 

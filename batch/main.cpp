@@ -36,7 +36,7 @@ namespace {
 constexpr int kUsageError = 2;
 
 int Usage() {
-  std::cerr << "usage: zorvik-batch check PLAN | normalize PLAN | args PLAN NAME | keys PLAN NAME | summary PLAN OUTDIR\n";
+  std::cerr << "usage: zorvik-batch check PLAN | normalize PLAN | args PLAN NAME | keys PLAN NAME | waypoints PLAN NAME | summary PLAN OUTDIR\n";
   return kUsageError;
 }
 
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     std::cout << PlanCsv(plan);
     return 0;
   }
-  if ((command == "args" || command == "keys") && args.size() == 3) {
+  if ((command == "args" || command == "keys" || command == "waypoints") && args.size() == 3) {
     if (!LoadPlan(&plan, args[1])) return kUsageError;
     const PlanRow* row = FindRow(plan, args[2]);
     if (!row) {
@@ -144,6 +144,8 @@ int main(int argc, char** argv) {
     }
     if (command == "keys") {
       std::cout << RowKeys(*row);
+    } else if (command == "waypoints") {
+      std::cout << row->path;
     } else {
       for (const std::string& arg : ZorvikArguments(*row)) std::cout << arg << '\0';
     }

@@ -12,12 +12,14 @@
 #include "batch/batch_constants.h"
 #include "batch/csv.h"
 #include "batch/key_entries.h"
+#include "simulator/flight_path.h"
+#include "simulator/survey.h"
 
 namespace batch {
 namespace {
 
-constexpr std::array<std::string_view, 8> kColumns = {"name", "seed", "trees", "rocks",
-                                                      "frames", "keys", "range_noise", "dropout"};
+constexpr std::array<std::string_view, 10> kColumns = {"name",  "seed",        "trees",   "rocks", "frames",
+                                                       "keys",  "range_noise", "dropout", "path",  "survey"};
 
 bool IsNameCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
@@ -158,6 +160,43 @@ struct RowChecker {
     row->keys = entries;
   }
 
+  void Path(PlanRow* row, const CsvCell& cell) {
+    if (cell.text.empty()) return;
+    std::string waypoints = cell.text;
+    std::string name = "the cell";
+    if (cell.text.find('\n') == std::string::npos) {
+      const std::filesystem::path given = cell.text;
+      const std::filesystem::path path = (given.is_absolute() ? given : folder / given).lexically_normal();
+      std::vector<Waypoint> read;
+      std::string reason;
+      if (!ReadFlightPathFile(&read, &reason, path.string())) {
+        Fail(cell, "path", reason);
+        return;
+      }
+      waypoints = FlightPathText(read, "");
+    } else {
+      std::vector<Waypoint> read;
+      std::string reason;
+      if (!ParseFlightPath(&read, &reason, waypoints, name)) {
+        Fail(cell, "path", reason);
+        return;
+      }
+      waypoints = FlightPathText(read, "");
+    }
+    row->path = waypoints;
+  }
+
+  void Survey(PlanRow* row, const CsvCell& cell) {
+    if (cell.text.empty()) return;
+    ::Survey survey;
+    std::string reason;
+    if (!ParseSurvey(&survey, &reason, cell.text)) {
+      Fail(cell, "survey", reason.substr(reason.find(' ') + 1));
+      return;
+    }
+    row->survey = cell.text;
+  }
+
   void Noise(PlanRow* row, const CsvCell& cell) {
     if (cell.text.empty()) return;
     if (!PlainDecimal(cell.text)) {
@@ -201,7 +240,7 @@ bool CheckPlan(Plan* plan, std::vector<PlanError>* errors, std::string_view text
     const auto known = std::find(kColumns.begin(), kColumns.end(), cell.text);
     if (known == kColumns.end()) {
       errors->push_back({cell.line, cell.column, "unknown column " + Quoted(cell.text) +
-                                                     "; the columns are name, seed, trees, rocks, frames, keys, range_noise and dropout"});
+                                                     "; the columns are name, seed, trees, rocks, frames, keys, range_noise, dropout, path and survey"});
     } else if (seen.count(cell.text)) {
       errors->push_back({cell.line, cell.column, "column " + Quoted(cell.text) + " appears twice in the header"});
     } else {
@@ -232,6 +271,8 @@ bool CheckPlan(Plan* plan, std::vector<PlanError>* errors, std::string_view text
     const CsvCell* trees = nullptr;
     const CsvCell* rocks = nullptr;
     bool counts_valid = true;
+    const CsvCell* keys = nullptr;
+    const CsvCell* survey = nullptr;
     for (size_t c = 0; c < record.cells.size(); ++c) {
       const CsvCell& cell = record.cells[c];
       const std::string_view column = columns[c];
@@ -246,10 +287,22 @@ bool CheckPlan(Plan* plan, std::vector<PlanError>* errors, std::string_view text
         rocks = &cell;
       }
       if (column == "frames") check.Frames(&row, cell);
-      if (column == "keys") check.Keys(&row, cell);
+      if (column == "keys") {
+        check.Keys(&row, cell);
+        keys = &cell;
+      }
+      if (column == "path") check.Path(&row, cell);
+      if (column == "survey") {
+        check.Survey(&row, cell);
+        survey = &cell;
+      }
       if (column == "range_noise") check.Noise(&row, cell);
       if (column == "dropout") check.Dropout(&row, cell);
     }
+    if (!row.path.empty() && !row.survey.empty())
+      check.Fail(*survey, "survey", "a row flies a path or a survey, not both");
+    if ((!row.path.empty() || !row.survey.empty()) && keys != nullptr && !keys->text.empty())
+      check.Fail(*keys, "keys", "a row with a path or a survey flies no keys: its autopilot flies");
     const long long tree_count = row.trees.empty() ? kDefaultTrees : std::stoll(row.trees);
     const long long rock_count = row.rocks.empty() ? kDefaultRocks : std::stoll(row.rocks);
     if (counts_valid && tree_count + rock_count > kTerrainVertices) {
@@ -280,12 +333,18 @@ bool CheckPlan(Plan* plan, std::vector<PlanError>* errors, std::string_view text
 }
 
 std::string PlanCsv(const Plan& plan) {
-  std::string csv = "name,seed,trees,rocks,frames,keys,range_noise,dropout\n";
+  // The two path columns only where a row flies one, so that other plans read as they always did.
+  const bool paths = std::any_of(plan.rows.begin(), plan.rows.end(),
+                                 [](const PlanRow& row) { return !row.path.empty() || !row.survey.empty(); });
+  std::string csv = paths ? "name,seed,trees,rocks,frames,keys,range_noise,dropout,path,survey\n"
+                          : "name,seed,trees,rocks,frames,keys,range_noise,dropout\n";
   for (const PlanRow& row : plan.rows) {
     for (const std::string* cell : {&row.name, &row.seed, &row.trees, &row.rocks, &row.frames, &row.keys, &row.range_noise}) {
       csv += CsvField(*cell) + ",";
     }
-    csv += CsvField(row.dropout) + "\n";
+    csv += CsvField(row.dropout);
+    if (paths) csv += "," + CsvField(row.path) + "," + CsvField(row.survey);
+    csv += "\n";
   }
   return csv;
 }

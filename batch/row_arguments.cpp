@@ -5,14 +5,21 @@
 namespace batch {
 
 std::vector<std::string> ZorvikArguments(const PlanRow& row) {
-  std::vector<std::string> args = {"-nographics",
-                                   "-frames", row.frames.empty() ? std::to_string(kDefaultFrames) : row.frames,
-                                   "-keys", "@" + std::string(kRowKeysFile)};
+  std::vector<std::string> args = {"-nographics"};
   const auto add = [&](const char* option, const std::string& value) {
     if (value.empty()) return;
     args.push_back(option);
     args.push_back(value);
   };
+  if (!row.path.empty() || !row.survey.empty()) {
+    // The autopilot flies until the path ends, unless the row sets frames.
+    add("-frames", row.frames);
+    if (!row.path.empty()) add("-path", std::string(kRowPathFile));
+    add("-survey", row.survey);
+  } else {
+    add("-frames", row.frames.empty() ? std::to_string(kDefaultFrames) : row.frames);
+    add("-keys", "@" + std::string(kRowKeysFile));
+  }
   add("-seed", row.seed);
   add("-trees", row.trees);
   add("-rocks", row.rocks);
@@ -21,6 +28,9 @@ std::vector<std::string> ZorvikArguments(const PlanRow& row) {
   return args;
 }
 
-std::string RowKeys(const PlanRow& row) { return row.keys.empty() ? std::string(kDefaultKeys) : row.keys; }
+std::string RowKeys(const PlanRow& row) {
+  if (!row.path.empty() || !row.survey.empty()) return "";
+  return row.keys.empty() ? std::string(kDefaultKeys) : row.keys;
+}
 
 }  // namespace batch

@@ -8,12 +8,14 @@
 
 namespace batch {
 
-// zorvik's options for the row, without the program's name: always headless with a frame count
-// and the keys file kRowKeysFile in the folder it flies in; seed, counts, noise and dropout only
-// where the row sets them.
+// zorvik's options for the row, without the program's name: always headless; with a frame count
+// and the keys file kRowKeysFile in the folder it flies in, or for a path the file kRowPathFile
+// there (frames only where the row sets them), or the survey; seed, counts, noise and dropout
+// only where the row sets them.
 std::vector<std::string> ZorvikArguments(const PlanRow& row);
 
-// What the row's keys file holds: the row's entries, or the default flight's.
+// What the row's keys file holds: the row's entries, or the default flight's; nothing for a row
+// with a path or a survey.
 std::string RowKeys(const PlanRow& row);
 
 }  // namespace batch
