@@ -25,12 +25,12 @@
 
 namespace {
 
-// "-h" or "--help" anywhere but as the value of -keys or -screenshot.
+// "-h" or "--help" anywhere but as the value of -keys, -screenshot or -path (a file of that name).
 bool AsksForHelp(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const std::string before = argv[i - 1];
-    if ((arg == "-h" || arg == "--help") && before != "-keys" && before != "-screenshot") return true;
+    if ((arg == "-h" || arg == "--help") && before != "-keys" && before != "-screenshot" && before != "-path") return true;
   }
   return false;
 }
