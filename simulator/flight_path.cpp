@@ -42,7 +42,10 @@ std::string Shown(std::string_view text) {
 }  // namespace
 
 std::optional<double> PathCoordinate(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;
+  }
   if (text.empty() || !(text.front() == '-' || text.front() == '.' || (text.front() >= '0' && text.front() <= '9')))
     return std::nullopt;
   double value = 0;
