@@ -25,6 +25,9 @@ inline constexpr std::string_view kRowKeysFile = "keys.txt";
 inline constexpr std::string_view kCopiedKeysPrefix = "keys-";
 inline constexpr std::string_view kCopiedKeysSuffix = ".txt";
 
+// A row's path goes into its folder under this name, and zorvik flies it with -path.
+inline constexpr std::string_view kRowPathFile = "waypoints.txt";
+
 // zorvik seeds the C library's rand, which takes an unsigned 32-bit value.
 inline constexpr unsigned long long kMaxSeed = std::numeric_limits<std::uint32_t>::max();
 

@@ -44,7 +44,7 @@ constexpr int kUsageError = 2;
 constexpr int kOtherPlan = 3;
 
 int Usage() {
-  std::cerr << "usage: zorvik-batch check PLAN | normalize PLAN [OUTDIR] | args PLAN NAME | keys PLAN NAME | summary PLAN OUTDIR\n";
+  std::cerr << "usage: zorvik-batch check PLAN | normalize PLAN [OUTDIR] | args PLAN NAME | keys PLAN NAME | waypoints PLAN NAME | summary PLAN OUTDIR\n";
   return kUsageError;
 }
 
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
     if (!LoadPlan(&plan, args[1])) return kUsageError;
     return args.size() == 2 ? PrintPlanWithKeys(plan, args[1]) : WritePlanInto(plan, args[1], args[2]);
   }
-  if ((command == "args" || command == "keys") && args.size() == 3) {
+  if ((command == "args" || command == "keys" || command == "waypoints") && args.size() == 3) {
     if (!LoadPlan(&plan, args[1])) return kUsageError;
     const PlanRow* row = FindRow(plan, args[2]);
     if (!row) {
@@ -181,6 +181,8 @@ int main(int argc, char** argv) {
       std::cout << keys;
       std::cout.flush();
       return std::cout ? 0 : 1;
+    } else if (command == "waypoints") {
+      std::cout << row->path;
     } else {
       for (const std::string& arg : ZorvikArguments(*row)) std::cout << arg << '\0';
     }

@@ -13,12 +13,14 @@
 #include "batch/whole_file.h"
 #include "scanner/scan_pattern_file.h"
 #include "world/world_constants.h"
+#include "simulator/flight_path.h"
+#include "simulator/survey.h"
 
 namespace batch {
 namespace {
 
-constexpr std::array<std::string_view, 9> kColumns = {"name", "seed", "trees", "rocks",    "frames",
-                                                      "keys", "range_noise", "dropout", "scanner"};
+constexpr std::array<std::string_view, 11> kColumns = {"name",        "seed",    "trees",   "rocks", "frames", "keys",
+                                                       "range_noise", "dropout", "scanner", "path",  "survey"};
 
 bool IsNameCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
@@ -189,6 +191,43 @@ struct RowChecker {
     row->scanner = path.string();
   }
 
+  void Path(PlanRow* row, const CsvCell& cell) {
+    if (cell.text.empty()) return;
+    std::string waypoints = cell.text;
+    std::string name = "the cell";
+    if (cell.text.find('\n') == std::string::npos) {
+      const std::filesystem::path given = cell.text;
+      const std::filesystem::path path = (given.is_absolute() ? given : folder / given).lexically_normal();
+      std::vector<Waypoint> read;
+      std::string reason;
+      if (!ReadFlightPathFile(&read, &reason, path.string())) {
+        Fail(cell, "path", reason);
+        return;
+      }
+      waypoints = FlightPathText(read, "");
+    } else {
+      std::vector<Waypoint> read;
+      std::string reason;
+      if (!ParseFlightPath(&read, &reason, waypoints, name)) {
+        Fail(cell, "path", reason);
+        return;
+      }
+      waypoints = FlightPathText(read, "");
+    }
+    row->path = waypoints;
+  }
+
+  void Survey(PlanRow* row, const CsvCell& cell) {
+    if (cell.text.empty()) return;
+    ::Survey survey;
+    std::string reason;
+    if (!ParseSurvey(&survey, &reason, cell.text)) {
+      Fail(cell, "survey", reason.substr(reason.find(' ') + 1));
+      return;
+    }
+    row->survey = cell.text;
+  }
+
   void Noise(PlanRow* row, const CsvCell& cell) {
     if (cell.text.empty()) return;
     if (!PlainDecimal(cell.text)) {
@@ -232,7 +271,7 @@ bool CheckPlan(Plan* plan, std::vector<PlanError>* errors, std::string_view text
     const auto known = std::find(kColumns.begin(), kColumns.end(), cell.text);
     if (known == kColumns.end()) {
       errors->push_back({cell.line, cell.column, "unknown column " + Quoted(cell.text) +
-                                                     "; the columns are name, seed, trees, rocks, frames, keys, range_noise, dropout and scanner"});
+                                                     "; the columns are name, seed, trees, rocks, frames, keys, range_noise, dropout, scanner, path and survey"});
     } else if (seen.count(cell.text)) {
       errors->push_back({cell.line, cell.column, "column " + Quoted(cell.text) + " appears twice in the header"});
     } else {
@@ -263,6 +302,8 @@ bool CheckPlan(Plan* plan, std::vector<PlanError>* errors, std::string_view text
     const CsvCell* trees = nullptr;
     const CsvCell* rocks = nullptr;
     bool counts_valid = true;
+    const CsvCell* keys = nullptr;
+    const CsvCell* survey = nullptr;
     for (size_t c = 0; c < record.cells.size(); ++c) {
       const CsvCell& cell = record.cells[c];
       const std::string_view column = columns[c];
@@ -277,11 +318,23 @@ bool CheckPlan(Plan* plan, std::vector<PlanError>* errors, std::string_view text
         rocks = &cell;
       }
       if (column == "frames") check.Frames(&row, cell);
-      if (column == "keys") check.Keys(&row, cell);
+      if (column == "keys") {
+        check.Keys(&row, cell);
+        keys = &cell;
+      }
+      if (column == "path") check.Path(&row, cell);
+      if (column == "survey") {
+        check.Survey(&row, cell);
+        survey = &cell;
+      }
       if (column == "range_noise") check.Noise(&row, cell);
       if (column == "dropout") check.Dropout(&row, cell);
       if (column == "scanner") check.Scanner(&row, cell);
     }
+    if (!row.path.empty() && !row.survey.empty())
+      check.Fail(*survey, "survey", "a row flies a path or a survey, not both");
+    if ((!row.path.empty() || !row.survey.empty()) && keys != nullptr && !keys->text.empty())
+      check.Fail(*keys, "keys", "a row with a path or a survey flies no keys: its autopilot flies");
     const long long tree_count = row.trees.empty() ? kTreeCount : std::stoll(row.trees);
     const long long rock_count = row.rocks.empty() ? kRockCount : std::stoll(row.rocks);
     if (counts_valid && tree_count + rock_count > kTerrainVertexCount) {
@@ -329,16 +382,21 @@ std::string CopiedKeysFileName(int index) {
 
 namespace {
 
-// The scanner column only when a row chose a pattern: other plans read as they always have.
+// The scanner column only when a row chose a pattern, and the two path columns only where a row
+// flies one: other plans read as they always have.
 bool NamesScanner(const Plan& plan) {
   return std::any_of(plan.rows.begin(), plan.rows.end(), [](const PlanRow& row) { return !row.scanner.empty(); });
+}
+bool NamesPath(const Plan& plan) {
+  return std::any_of(plan.rows.begin(), plan.rows.end(),
+                     [](const PlanRow& row) { return !row.path.empty() || !row.survey.empty(); });
 }
 
 }  // namespace
 
 std::string PlanCsvHeader(const Plan& plan) {
-  return NamesScanner(plan) ? "name,seed,trees,rocks,frames,keys,range_noise,dropout,scanner\n"
-                            : "name,seed,trees,rocks,frames,keys,range_noise,dropout\n";
+  return std::string("name,seed,trees,rocks,frames,keys,range_noise,dropout") + (NamesScanner(plan) ? ",scanner" : "") +
+         (NamesPath(plan) ? ",path,survey" : "") + "\n";
 }
 
 std::string PlanCsvRow(const Plan& plan, const PlanRow& row, std::string_view keys) {
@@ -348,6 +406,7 @@ std::string PlanCsvRow(const Plan& plan, const PlanRow& row, std::string_view ke
   csv += CsvField(row.range_noise) + ",";
   csv += CsvField(row.dropout);
   if (NamesScanner(plan)) csv += "," + CsvField(row.scanner);
+  if (NamesPath(plan)) csv += "," + CsvField(row.path) + "," + CsvField(row.survey);
   csv += "\n";
   return csv;
 }

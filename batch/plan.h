@@ -8,6 +8,9 @@
 // checked once when the plan is checked, however many rows name it, and only its path is kept.
 // scanner holds a built-in pattern's name or a JSON file of a pattern, a relative one taken from
 // the plan's folder; the file is checked as zorvik checks -scanner and the row carries its full path.
+// path is a file of waypoints (relative to the plan's folder) or, in a cell that holds a line
+// break, the waypoints themselves; survey is -survey's X0,Y0,X1,Y1,HEIGHT,SPACING. A row with
+// either flies no keys and, with frames empty, until its path ends.
 #pragma once
 
 #include <filesystem>
@@ -25,6 +28,8 @@ struct PlanRow {
   std::string keys;   // the entries written in the cell; empty for a keys file or the default
   int keys_file = -1;  // the row's keys file in Plan::keys_files, or -1
   std::string scanner;  // a built-in name or a pattern file's full path; empty for the default fan
+  std::string path;    // the waypoints themselves, one a line (a file's already read in); empty: none
+  std::string survey;  // as checked; empty: none
 };
 
 struct Plan {
@@ -46,9 +51,10 @@ bool CheckPlan(Plan* plan, std::vector<PlanError>* errors, std::string_view text
 // The name of the plan's keys file `index` as copied into OUTDIR: keys-1.txt for the first.
 std::string CopiedKeysFileName(int index);
 
-// The plan as CSV with all eight columns (nine when a row names a scanner), each row whose keys
-// are in a file naming that file's copy (CopiedKeysFileName) in the folder the plan is written
-// to; a scanner file stays where it is, named by its full path.
+// The plan as CSV with all eight columns (and scanner, path and survey when a row has one), each
+// row whose keys are in a file naming that file's copy (CopiedKeysFileName) in the folder the
+// plan is written to; path files are read in, and a scanner file stays where it is, named by its
+// full path.
 std::string PlanCsv(const Plan& plan);
 
 // The header of PlanCsv and one row of it with `keys` as its keys cell; the plan says which

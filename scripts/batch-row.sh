@@ -53,6 +53,10 @@ rm -rf "$partial"
 mkdir -p "$partial/data" || exit 2
 # The keys go into the row's folder (a command line holds no more than 128 KiB in one argument).
 "$build/zorvik-batch" keys "$plan" "$name" > "$partial/keys.txt" || exit 2
+# A row with a path flies it from waypoints.txt; a row with a path or a survey has no keys.
+"$build/zorvik-batch" waypoints "$plan" "$name" > "$partial/waypoints.txt" || exit 2
+[ -s "$partial/waypoints.txt" ] || rm -f "$partial/waypoints.txt"
+[ -s "$partial/keys.txt" ] || rm -f "$partial/keys.txt"
 cd "$partial" || exit 2
 
 # A program runs in the background so that a signal to this runner reaches it at once; it ends

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "simulator/autopilot.h"
 #include "simulator/console.h"
 #include "simulator/run_record.h"
 #include "simulator/sim_state.h"
@@ -24,6 +25,9 @@ void BuildWorld(SimState* state) {
   CreateHeliGeom(&state->helicopter, &state->world);
   if (!WriteWorldFiles(state->world)) state->world_files_failed = true;
   if (!WriteRunRecord(options, start)) state->run_record_failed = true;
+  if (options.survey && !WriteFlightPathFile(kSurveyPathFile, options.waypoints, "-survey " + SurveyText(*options.survey)))
+    state->path_file_failed = true;
+  EngageAutopilot(&state->autopilot, options.waypoints, start);
   // The noise's own generator, never rand: the world's draws stay as they were.
   SeedScanNoise(&state->noise, options.seed.value_or(1), options.range_noise, options.dropout);
 }

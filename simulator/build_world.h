@@ -7,5 +7,7 @@ struct SimState;
 // terrain, trees and rocks, drawing from rand), prints "creating 3DWorld" and a line feed per
 // tree, raises the start where the usual one touches the world (saying so on standard error),
 // makes the helicopter's sphere, writes the world files and run.json (a failure sets
-// state->world_files_failed or state->run_record_failed), and seeds the scanner's noise, in that order.
+// state->world_files_failed or state->run_record_failed), writes a survey's waypoints to
+// "path.txt" (a failure sets state->path_file_failed), puts the autopilot at the controls when
+// there is a path, and seeds the scanner's noise, in that order.
 void BuildWorld(SimState* state);

@@ -4,9 +4,9 @@
 // window layer; "zorvik -h" lists both.
 //
 // Exit status: 0 for a run that did all it was asked (the window closed, the exit shortcut, the
-// end of -frames); 2 for a refused command line (nothing written); 1 when a file (log, world
-// file, run.json, screenshot), the console, a texture or the window failed, or another run holds
-// the folder; 128 + N when signal N ended the run (its logs whole and in step).
+// end of -frames, the end of a -path or -survey); 2 for a refused command line (nothing written);
+// 1 when a file (log, world file, run.json, path.txt, screenshot), the console, a texture or the
+// window failed, another run holds the folder, or the autopilot gave up on a waypoint; 128 + N when signal N ended the run (its logs whole and in step).
 #include <drawstuff/drawstuff.h>
 #include <ode/ode.h>
 
@@ -25,12 +25,12 @@
 
 namespace {
 
-// "-h" or "--help" anywhere but as the value of -keys or -screenshot.
+// "-h" or "--help" anywhere but as the value of -keys, -screenshot or -path (a file of that name).
 bool AsksForHelp(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const std::string before = argv[i - 1];
-    if ((arg == "-h" || arg == "--help") && before != "-keys" && before != "-screenshot") return true;
+    if ((arg == "-h" || arg == "--help") && before != "-keys" && before != "-screenshot" && before != "-path") return true;
   }
   return false;
 }
@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
   // stage than why the run ended.
   const int status = dsLoopStatus();
   const bool console_written = FinishConsole(&sim.console, status >= 128);
-  const bool files_written = logs_written && !sim.world_files_failed && !sim.run_record_failed;
+  const bool files_written = logs_written && !sim.world_files_failed && !sim.run_record_failed && !sim.path_file_failed;
   if (status == 2) return 2;
-  if (!files_written || !console_written) return 1;
+  if (!files_written || !console_written || sim.autopilot.gave_up) return 1;
   return status;
 }

@@ -1,5 +1,6 @@
 #include "simulator/run_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -9,8 +10,10 @@
 #include <vector>
 
 #include "scanner/scan_pattern_file.h"
+#include "simulator/helicopter.h"
 
-const char* const kRunOptionNames[] = {"-seed", "-trees", "-rocks", "-range-noise", "-dropout", "-scanner", nullptr};
+const char* const kRunOptionNames[] = {"-seed",   "-trees", "-rocks",  "-range-noise", "-dropout",
+                                       "-scanner", "-path",  "-survey", nullptr};
 
 namespace {
 
@@ -22,6 +25,8 @@ constexpr const char* kHelpLines[][2] = {
     {"-range-noise SIGMA", "Gaussian noise of standard deviation SIGMA (0 or more) on every return's range"},
     {"-dropout P", "each return lost with probability P (0 up to, not including, 1) and logged as a miss"},
     {"-scanner NAME|FILE", "the scan pattern: fan (the default), rotating-16, line-90, or a JSON file of one"},
+    {"-path FILE", "the autopilot flies the waypoints of FILE, one a line \"x y z\"; not with -keys"},
+    {"-survey SURVEY", "SURVEY = X0,Y0,X1,Y1,HEIGHT,SPACING: the autopilot flies lines along x, SPACING apart"},
 };
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
@@ -97,6 +102,18 @@ bool TakeValue(RunOptions* options, std::string* error, std::string_view name, s
       return false;
     }
     options->scanner = pattern;
+  } else if (name == "-path") {
+    std::string refusal;
+    if (!ReadFlightPathFile(&options->waypoints, &refusal, std::string(text))) {
+      *error = "-path: " + refusal;
+      return false;
+    }
+  } else if (name == "-survey") {
+    Survey survey;
+    if (!ParseSurvey(&survey, error, text)) return false;
+    const Helicopter start;
+    options->survey = survey;
+    options->waypoints = SurveyWaypoints(survey, start.position[0], start.position[1]);
   } else {
     const auto value = NonNegativeNumber(text);
     if (!value || *value >= 1) {
@@ -126,6 +143,7 @@ void ReadWindowOption(RunOptions* options, std::string_view name, const char* va
 
 bool TakeRunOptions(RunOptions* options, std::string* error, int* argc, char** argv) {
   RunOptions parsed;
+  bool keys_given = false;
   std::vector<char*> rest;
   std::vector<std::string_view> seen;
   for (int i = 0; i < *argc; ++i) {
@@ -137,6 +155,7 @@ bool TakeRunOptions(RunOptions* options, std::string* error, int* argc, char** a
     if (arg == "-frames" || arg == "-keys" || arg == "-screenshot") {
       // Options of the window layer that take a value: the value is never one of ours.
       rest.push_back(argv[i]);
+      keys_given = keys_given || arg == "-keys";
       if (i + 1 < *argc && argv[i + 1] != nullptr) {
         if (arg != "-screenshot") ReadWindowOption(&parsed, arg, argv[i + 1]);
         rest.push_back(argv[++i]);
@@ -163,6 +182,16 @@ bool TakeRunOptions(RunOptions* options, std::string* error, int* argc, char** a
   if (parsed.trees + parsed.rocks > kTerrainVertexCount) {
     *error = std::to_string(parsed.trees) + " trees and " + std::to_string(parsed.rocks) + " rocks do not fit on the " +
              std::to_string(kTerrainVertexCount) + " terrain vertices (each object needs one of its own)";
+    return false;
+  }
+  const bool path = std::find(seen.begin(), seen.end(), "-path") != seen.end();
+  const bool survey = std::find(seen.begin(), seen.end(), "-survey") != seen.end();
+  if (path && survey) {
+    *error = "-path and -survey are both given: the autopilot flies one path";
+    return false;
+  }
+  if ((path || survey) && keys_given) {
+    *error = std::string(path ? "-path" : "-survey") + " and -keys are both given: the autopilot flies the path";
     return false;
   }
   for (size_t k = 0; k < rest.size(); ++k) argv[k] = rest[k];

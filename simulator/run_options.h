@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "scanner/scan_pattern.h"
+#include "simulator/flight_path.h"
+#include "simulator/survey.h"
 #include "world/world_constants.h"
 
 struct RunOptions {
@@ -23,6 +26,10 @@ struct RunOptions {
   // for @FILE), joined by line breaks when -keys comes more than once.
   std::optional<long long> frames;
   std::optional<std::string> keys;
+  // -path FILE (its waypoints) or -survey (the survey and the waypoints it makes): the path that
+  // the autopilot flies. No waypoints: no autopilot.
+  std::vector<Waypoint> waypoints;
+  std::optional<Survey> survey;
 };
 
 // The program's own option names, null-terminated, for the window layer's "did you mean".

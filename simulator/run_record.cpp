@@ -48,6 +48,23 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
+// {"x0": X0, "y0": Y0, "x1": X1, "y1": Y1, "height": HEIGHT, "spacing": SPACING}
+std::string SurveyJson(const Survey& survey) {
+  return "{\"x0\": " + Number(survey.x0) + ", \"y0\": " + Number(survey.y0) + ", \"x1\": " + Number(survey.x1) +
+         ", \"y1\": " + Number(survey.y1) + ", \"height\": " + Number(survey.height) +
+         ", \"spacing\": " + Number(survey.spacing) + "}";
+}
+
+// [[x, y, z], ...] on one line.
+std::string PathJson(const std::vector<Waypoint>& waypoints) {
+  std::string text = "[";
+  for (size_t k = 0; k < waypoints.size(); ++k) {
+    const Waypoint& w = waypoints[k];
+    text += (k > 0 ? ", [" : "[") + Number(w.x) + ", " + Number(w.y) + ", " + Number(w.z) + "]";
+  }
+  return text + "]";
+}
+
 }  // namespace
 
 std::string RunRecordText(const RunOptions& options, const double* start) {
@@ -63,6 +80,8 @@ std::string RunRecordText(const RunOptions& options, const double* start) {
   text += "  \"keys\": " + (options.keys ? JsonString(*options.keys) : std::string("null")) + ",\n";
   // Written only for a run that chose its pattern: a run.json without it means the default fan.
   if (options.scanner) text += "  \"scanner\": " + ScanPatternJson(*options.scanner) + ",\n";
+  if (options.survey) text += "  \"survey\": " + SurveyJson(*options.survey) + ",\n";
+  else if (!options.waypoints.empty()) text += "  \"path\": " + PathJson(options.waypoints) + ",\n";
   text += "  \"start\": [" + Number(start[0]) + ", " + Number(start[1]) + ", " + Number(start[2]) + "]\n";
   return text + "}\n";
 }

@@ -13,6 +13,9 @@
 //     "frames": 500,             (null without -frames)
 //     "keys": "0:.,40:m",        (null without -keys)
 //     "scanner": {...},          (only with -scanner: the pattern, every field filled in)
+//     "path": [[x, y, z], ...],  (only with -path: its waypoints)
+//     "survey": {"x0": -40, "y0": -40, "x1": 40, "y1": 40, "height": 12, "spacing": 10},
+//                                (only with -survey, instead of "path")
 //     "start": [0, 0, 4.5]
 //   }
 //

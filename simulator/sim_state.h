@@ -11,6 +11,7 @@
 #include "scanner/logs.h"
 #include "scanner/range_noise.h"
 #include "scanner/scan_pattern.h"
+#include "simulator/autopilot.h"
 #include "simulator/collision.h"
 #include "simulator/collision_index.h"
 #include "simulator/console.h"
@@ -32,8 +33,14 @@ struct SimState {
   // the step's collision pass.
   dSpaceID space = nullptr;
 
+  // The path's pilot when -path or -survey gives one: chooses the mode before each step.
+  Autopilot autopilot;
+  // path.txt (the survey's waypoints) could not be written (the message is on standard error).
+  bool path_file_failed = false;
+
   // Pose, mode and sphere. The pose is written by MoveHelicopter and the step's undo, read by the
-  // camera, the laser fan, the logs and the drawing; the mode is written by CommandCallback.
+  // camera, the laser fan, the logs and the drawing; the mode is written by CommandCallback,
+  // or by the autopilot while it has the controls.
   Helicopter helicopter;
 
   bool collision_flag = false;  // the step's verdict: the sphere touched the world, at the new pose or on its way

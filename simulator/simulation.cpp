@@ -4,6 +4,7 @@
 
 #include "geometry/matrices.h"
 #include "geometry/vectors.h"
+#include "simulator/autopilot.h"
 #include "simulator/camera.h"
 #include "simulator/console.h"
 #include "simulator/scene.h"
@@ -76,12 +77,26 @@ bool TakeStep(SimState* state) {
   return PrintStepReport(&state->console, report) && writable;
 }
 
+bool TakeSteeredStep(SimState* state) {
+  Autopilot& autopilot = state->autopilot;
+  if (!autopilot.engaged) return TakeStep(state);
+  Helicopter& helicopter = state->helicopter;
+  helicopter.flight_mode = ChooseFlightMode(&autopilot, helicopter.position, helicopter.heading, state->time);
+  const int time = state->time;
+  const bool writable = TakeStep(state);
+  NoteStepOutcome(&autopilot, helicopter.flight_mode, helicopter.position, state->collision_flag, state->time > time);
+  return writable && !autopilot.done && !autopilot.gave_up;
+}
+
 void StepCallback(int /*pause*/) {
-  const bool go_on = TakeStep(&sim);
+  const bool go_on = TakeSteeredStep(&sim);
   DrawScene(sim);
   if (!go_on) dsStop();
 }
 
 void CommandCallback(int cmd) {
-  if (const auto mode = FlightModeForKey(cmd)) sim.helicopter.flight_mode = *mode;
+  const auto mode = FlightModeForKey(cmd);
+  if (!mode) return;
+  DisengageAutopilot(&sim.autopilot);
+  sim.helicopter.flight_mode = *mode;
 }

@@ -35,3 +35,27 @@ constexpr int kWindowHeight = 288;
 constexpr int kMaxContacts = 40;
 // A laser contact's marker: small beside the thinnest trunk (0.15 across).
 constexpr float kMarkerRadius = 0.05f;
+
+// The autopilot's tolerances. A waypoint counts as reached within one forward step horizontally
+// and half a climb step vertically: a climb or descent of 0.5 always lands in a band 0.5 wide,
+// and a straight pass with the forward step of 1 comes within 1 of a point it aims at.
+constexpr double kReachHorizontal = 1.0;
+constexpr double kReachVertical = 0.25;
+// Half a turn step: a waypoint this far off the heading is flown at straight, since one turn
+// (0.3) would put it as far off on the other side.
+constexpr double kHeadingTolerance = 0.15;
+// The autopilot steers for a point this far ahead on the leg: beyond the turning circle's
+// diameter (about 6.7 across) less a forward step, so it swings onto the leg in one turn, and
+// short enough that 0.15 rad off the aim point is at most 0.75 off the leg.
+constexpr double kAimAhead = 5.0;
+// A waypoint that the autopilot has come no closer to in this many steps in a row is given up:
+// longer than a full turning circle (about 21 steps) plus a climb over the tallest tree.
+constexpr int kStepsWithoutProgress = 200;
+// Closer by less than this is no progress, so every waypoint is reached or given up in bounded time.
+constexpr double kProgressMargin = 0.01;
+
+// A path holds at most this many waypoints, and every coordinate of a waypoint or a survey lies
+// within +-kPathCoordinateLimit: the world is 100 across, and beyond that doubles print and read
+// back with more digits than a log line shows.
+constexpr long kMaxWaypoints = 100000;
+constexpr double kPathCoordinateLimit = 1000.0;

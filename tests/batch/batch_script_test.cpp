@@ -348,6 +348,24 @@ TEST_F(BatchScriptTest, RunnerFliesOnlyRowsOfTheCheckedPlan) {
   EXPECT_TRUE(Flights().empty());
 }
 
+TEST_F(BatchScriptTest, RowsWithAPathOrASurveyFlyThemWithTheRealZorvik) {
+  fs::create_directories(plan.parent_path());
+  std::ofstream(plan.parent_path() / "hop.txt") << "6 0 4.5\n6 6 5\n";
+  WritePlan("name,path,survey\nhop,hop.txt,\nlawn,,\"-6,-6,6,6,6,6\"\n");
+  FlyRowsAlone({"hop", "lawn"});
+  const fs::path hop = alone / "hop", lawn = alone / "lawn";
+  EXPECT_EQ(ReadAll(hop / "exit-status.txt").substr(0, 9), "zorvik 0\n");
+  EXPECT_EQ(ReadAll(hop / "waypoints.txt"), "6 0 4.5\n6 6 5\n");
+  EXPECT_FALSE(fs::exists(hop / "keys.txt"));
+  EXPECT_NE(ReadAll(hop / "errors.txt").find("zorvik: waypoint 2 of 2 (6, 6, 5) reached"), std::string::npos)
+      << ReadAll(hop / "errors.txt");
+  EXPECT_NE(ReadAll(hop / "run.json").find("\"path\": [[6, 0, 4.5], [6, 6, 5]],"), std::string::npos);
+  EXPECT_EQ(ReadAll(lawn / "exit-status.txt").substr(0, 9), "zorvik 0\n");
+  EXPECT_FALSE(fs::exists(lawn / "waypoints.txt"));
+  EXPECT_FALSE(fs::exists(lawn / "keys.txt"));
+  EXPECT_EQ(ReadAll(lawn / "path.txt"), "# -survey -6,-6,6,6,6,6\n-6 -6 6\n6 -6 6\n6 0 6\n-6 0 6\n-6 6 6\n6 6 6\n");
+}
+
 // An sshd of the test's own on 127.0.0.1, with a throw-away host key and login key.
 class LocalSshd {
  public:

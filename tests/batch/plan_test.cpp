@@ -280,6 +280,75 @@ TEST_F(PlanTest, ScannerIsABuiltInOrAFileFromThePlansFolderAndOnlyPlansNamingOne
   EXPECT_EQ(PlanCsv(plan), kHeader + "a,3,,,40,,0.1,\n");
 }
 
+TEST_F(PlanTest, PathsAndSurveysAreCheckedWithZorviksReaderAndFlownWithoutKeys) {
+  std::ofstream(folder.path() / "loop.txt") << "# a loop\n10 0 5\n\n10 10 5.5\n";
+  std::ofstream(folder.path() / "short.txt") << "10 0 5\n10 0\n";
+  Plan plan;
+  std::vector<PlanError> errors;
+  ASSERT_TRUE(Check(&plan, &errors,
+                    "name,path,survey,frames\n"
+                    "loop,loop.txt,,\n"
+                    "inline,\"1 2 3\r\n4 5 6\",,50\n"
+                    "lawn,,\"-40,-40,40,40,12,10\",\n"
+                    "keyed,,,30\n"))
+      << errors[0].message;
+  ASSERT_EQ(plan.rows.size(), 4u);
+  EXPECT_EQ(plan.rows[0].path, "10 0 5\n10 10 5.5\n");
+  EXPECT_EQ(ZorvikArguments(plan.rows[0]), (std::vector<std::string>{"-nographics", "-path", "waypoints.txt"}));
+  {
+    std::string keys = "unchanged", reason;
+    EXPECT_TRUE(RowKeys(&keys, &reason, plan, plan.rows[0]));
+    EXPECT_EQ(keys, "");
+  }
+  EXPECT_EQ(plan.rows[1].path, "1 2 3\n4 5 6\n");
+  EXPECT_EQ(ZorvikArguments(plan.rows[1]),
+            (std::vector<std::string>{"-nographics", "-frames", "50", "-path", "waypoints.txt"}));
+  EXPECT_EQ(ZorvikArguments(plan.rows[2]), (std::vector<std::string>{"-nographics", "-survey", "-40,-40,40,40,12,10"}));
+  {
+    std::string keys = "unchanged", reason;
+    EXPECT_TRUE(RowKeys(&keys, &reason, plan, plan.rows[2]));
+    EXPECT_EQ(keys, "");
+  }
+  EXPECT_EQ(ZorvikArguments(plan.rows[3]),
+            (std::vector<std::string>{"-nographics", "-frames", "30", "-keys", "@keys.txt"}));
+
+  // Written out, the plan holds the waypoints and flies the same from another folder.
+  const std::string written = PlanCsv(plan);
+  EXPECT_EQ(written.substr(0, written.find('\n')), "name,seed,trees,rocks,frames,keys,range_noise,dropout,path,survey");
+  TemporaryFolder elsewhere;
+  Plan copy;
+  ASSERT_TRUE(CheckPlan(&copy, &errors, written, elsewhere.path())) << errors[0].message;
+  for (size_t r = 0; r < plan.rows.size(); ++r) {
+    EXPECT_EQ(ZorvikArguments(copy.rows[r]), ZorvikArguments(plan.rows[r]));
+    EXPECT_EQ(copy.rows[r].path, plan.rows[r].path);
+  }
+  // A plan without them is written with the eight columns it always had.
+  ASSERT_TRUE(Check(&plan, &errors, "name,path,survey\na,,\n"));
+  EXPECT_EQ(PlanCsv(plan), kHeader + "a,,,,,,,\n");
+
+  const BadPlan cases[] = {
+      {"path file with a short line", "name,path\na,short.txt\n", 2, 3, "short.txt:2: a waypoint is three numbers"},
+      {"path file missing", "name,path\na,gone.txt\n", 2, 3, "gone.txt: no such file"},
+      {"path a folder", "name,path\na,keys\n", 2, 3, "keys: not a regular file"},
+      {"inline path with a bad number", "name,path\na,\"1 2 3\nx 2 3\"\n", 2, 3,
+       "path: the cell:2: field 1 (x): \"x\" is not a number"},
+      {"survey without spacing", "name,survey\na,\"0,0,10,10,5,0\"\n", 2, 3,
+       "survey: \"0,0,10,10,5,0\": SPACING 0 is not more than 0"},
+      {"path and survey", "name,path,survey\na,loop.txt,\"0,0,10,10,5,2\"\n", 2, 12,
+       "survey: a row flies a path or a survey, not both"},
+      {"survey and keys", "name,keys,survey\na,0:.,\"0,0,10,10,5,2\"\n", 2, 3,
+       "keys: a row with a path or a survey flies no keys"},
+  };
+  for (const BadPlan& bad : cases) {
+    std::vector<PlanError> faults;
+    EXPECT_FALSE(Check(&plan, &faults, bad.text)) << bad.what;
+    ASSERT_FALSE(faults.empty()) << bad.what;
+    EXPECT_EQ(faults[0].line, bad.line) << bad.what;
+    EXPECT_EQ(faults[0].column, bad.column) << bad.what;
+    EXPECT_NE(faults[0].message.find(bad.message), std::string::npos) << bad.what << ": " << faults[0].message;
+  }
+}
+
 TEST(CsvTest, FieldsReadBackAsWritten) {
   const std::vector<std::string> values = {"", "plain", "a,b", "say \"hi\"", "two\nlines", "cr\r\nlf", " padded ", "\"", ","};
   std::string line;
