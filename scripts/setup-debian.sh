@@ -13,6 +13,8 @@ packages=(
   parallel                             # many flights at once
   nlohmann-json3-dev                   # the export tool reads run.json
   openssh-server openssh-client        # a local ssh login for the batch runner's remote-host route
+  python3-dev pybind11-dev             # the Python module (built for Debian's python3)
+  python3-pytest python3-matplotlib    # its tests, and the README's plotting example
 )
 missing=()
 for p in "${packages[@]}"; do
