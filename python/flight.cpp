@@ -59,24 +59,34 @@ drawstuff::LoopOptions ParseWindowOptions(std::vector<char*>* argv, int argc) {
   return loop;
 }
 
+// The ray's direction in the helicopter's frame, (cos el cos az, cos el sin az, sin el).
+const double* DirectionOf(Flight::RayDirection* slot, double azimuth, double elevation) {
+  if (!slot->valid || slot->azimuth != azimuth || slot->elevation != elevation) {
+    *slot = {azimuth, elevation, true,
+             {std::cos(elevation) * std::cos(azimuth), std::cos(elevation) * std::sin(azimuth), std::sin(elevation)}};
+  }
+  return slot->d;
+}
+
 void RecordReturns(Flight* flight, const SimState& state) {
   std::vector<ReturnRow>& rows = *flight->returns_out;
   rows.resize(kRaysPerStep);
+  flight->directions.resize(kRaysPerStep);
   const double* position = state.helicopter.position;
-  const double heading = state.helicopter.heading;
-  const double cos_heading = std::cos(heading), sin_heading = std::sin(heading);
+  const double cos_heading = std::cos(state.helicopter.heading), sin_heading = std::sin(state.helicopter.heading);
   dGeomID last_geom = nullptr;
   int last_id = 0;
   ReturnRow* row = rows.data();
+  Flight::RayDirection* slot = flight->directions.data();
   for (int i = 0; i < kAzimuthCount; ++i) {
-    for (int j = 0; j < kElevationCount; ++j, ++row) {
+    for (int j = 0; j < kElevationCount; ++j, ++row, ++slot) {
       const LaserRay& ray = state.fan.records[i][j];
       if (ray.hit_geom != last_geom) {
         last_geom = ray.hit_geom;
         last_id = GeomId(state.world, last_geom);
       }
-      const double d[3] = {std::cos(ray.elevation) * std::cos(ray.azimuth),
-                           std::cos(ray.elevation) * std::sin(ray.azimuth), std::sin(ray.elevation)};
+      const double* d = DirectionOf(slot, ray.azimuth, ray.elevation);
+      // Turned by the heading about +z.
       const double w[3] = {cos_heading * d[0] - sin_heading * d[1], sin_heading * d[0] + cos_heading * d[1], d[2]};
       *row = ReturnRow{ray.azimuth, ray.elevation, ray.range, ray.category, last_id,
                        position[0] + ray.range * w[0], position[1] + ray.range * w[1],

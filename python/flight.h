@@ -58,6 +58,14 @@ struct Flight {
   size_t messages_read = 0;
   // Filled by the logged step (SimState::on_logged_step).
   std::vector<ReturnRow>* returns_out = nullptr;
+  // Each ray's direction in the helicopter's frame for the angles it was made for: the fan's
+  // angles are the same every step, so the trigonometry is done once.
+  struct RayDirection {
+    double azimuth = 0, elevation = 0;
+    bool valid = false;
+    double d[3] = {};
+  };
+  std::vector<RayDirection> directions;
   bool closed = false;
 
   Flight() = default;

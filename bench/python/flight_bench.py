@@ -1,14 +1,16 @@
 """Steps per second through the Python module against the program, on the same flight.
 
-Each round flies the same 500-step flight (a left-hand circle, every step logged) once as the
-program (zorvik -nographics, a process of its own) and once through the module (Flight with a
-directory, so that both write the same logs), alternating, and times each whole run: start-up,
-world, every step, closing. A third run flies the module without a directory (no logs written).
-Prints each round and the medians; the module's cost per step is the ratio of the medians.
+Each round flies the same 500-step flight (a left-hand circle, every step logged) as the program
+(zorvik -nographics, a process of its own) and through the module (a Flight with a directory, so
+that both write the same logs), then through the module without a directory (no logs), one after
+the other, and times each whole run: start-up, world, every step, closing. Processor time (user +
+system) is the figure that a busy machine disturbs least; wall time is printed beside it. Prints
+each round, the medians and the module's time per step against the program's.
 
     ZORVIK_PROGRAM=build/zorvik PYTHONPATH=build/python /usr/bin/python3 bench/python/flight_bench.py
 """
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -17,48 +19,55 @@ import time
 
 import zorvik
 
-PROGRAM = os.environ.get("ZORVIK_PROGRAM", "build/zorvik")
+PROGRAM = os.path.abspath(os.environ.get("ZORVIK_PROGRAM", "build/zorvik"))
 FRAMES = int(os.environ.get("ZORVIK_BENCH_FRAMES", "500"))
 KEYS = "0:m"
 ROUNDS = int(os.environ.get("ZORVIK_BENCH_ROUNDS", "5"))
 
 
+def children_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
 def program_run(folder):
     os.makedirs(os.path.join(folder, "data"), exist_ok=True)
-    start = time.perf_counter()
+    cpu, wall = children_cpu(), time.perf_counter()
     subprocess.run([PROGRAM, "-nographics", "-frames", str(FRAMES), "-keys", KEYS], cwd=folder, check=True,
                    stdout=subprocess.DEVNULL)
-    return time.perf_counter() - start
+    return children_cpu() - cpu, time.perf_counter() - wall
 
 
 def module_run(folder):
-    start = time.perf_counter()
+    os.makedirs(folder, exist_ok=True)
+    cpu, wall = time.process_time(), time.perf_counter()
     with zorvik.Flight(directory=folder, frames=FRAMES, keys=KEYS) as flight:
         for _ in flight.fly():
             pass
-    return time.perf_counter() - start
+    return time.process_time() - cpu, time.perf_counter() - wall
 
 
 def module_run_without_files(_):
-    start = time.perf_counter()
+    cpu, wall = time.process_time(), time.perf_counter()
     for _ in zorvik.Flight(frames=FRAMES, keys=KEYS).fly():
         pass
-    return time.perf_counter() - start
+    return time.process_time() - cpu, time.perf_counter() - wall
 
 
 def main():
     runs = {"program": program_run, "module": module_run, "module, no files": module_run_without_files}
-    times = {name: [] for name in runs}
+    cpu_times = {name: [] for name in runs}
     with tempfile.TemporaryDirectory() as scratch:
         for round_number in range(1, ROUNDS + 1):
             for name, run in runs.items():
-                folder = os.path.join(scratch, name.replace(", ", "-").replace(" ", "-"))
-                seconds = run(folder)
-                times[name].append(seconds)
-                print(f"round {round_number}, {name}: {seconds:.3f} s, {FRAMES / seconds:.1f} steps/s", flush=True)
-    median = {name: statistics.median(values) for name, values in times.items()}
-    print("median steps per second: " + ", ".join(f"{name} {FRAMES / m:.1f}" for name, m in median.items()))
-    print(f"module / program time per step: {median['module'] / median['program']:.3f}; "
+                cpu, wall = run(os.path.join(scratch, name.replace(", ", "-").replace(" ", "-")))
+                cpu_times[name].append(cpu)
+                print(f"round {round_number}, {name}: processor {cpu:.3f} s ({FRAMES / cpu:.1f} steps/s), "
+                      f"wall {wall:.3f} s", flush=True)
+    median = {name: statistics.median(values) for name, values in cpu_times.items()}
+    print("median steps per processor second: " +
+          ", ".join(f"{name} {FRAMES / m:.1f}" for name, m in median.items()))
+    print(f"module / program processor time per step: {median['module'] / median['program']:.3f}; "
           f"without files: {median['module, no files'] / median['program']:.3f}")
 
 
