@@ -1,7 +1,11 @@
-// Numbers the batch tool checks plans against and lays out its contact sheet with.
+// Numbers of the batch tool's own: the default row, the files it writes, the plan's limits and
+// the contact sheet's layout. What zorvik takes is the world's and the window layer's, read from
+// their headers.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <string_view>
 
 namespace batch {
@@ -11,22 +15,23 @@ namespace batch {
 inline constexpr long long kDefaultFrames = 120;
 inline constexpr std::string_view kDefaultKeys = "0:/,3:v,5:/,15:,,20:/,40:m,45:/,70:c,74:.,90:m,96:.";
 
-// zorvik types at most this many scripted keys in one frame, and reads key files up to this size.
-inline constexpr int kKeysPerFrame = 15;
-inline constexpr unsigned long long kMaxKeysFileBytes = 64ULL << 20;
-
 // A row's keys are written into its folder under this name and zorvik reads them from there:
 // a command line holds no more than 128 KiB in one argument, and a long survey's keys can be more.
 inline constexpr std::string_view kRowKeysFile = "keys.txt";
 
-// zorvik seeds the C library's rand, which takes an unsigned 32-bit value.
-inline constexpr unsigned long long kMaxSeed = 4294967295ULL;
+// A keys file that rows of the plan name is copied once into OUTDIR as keys-N.txt (N counting
+// the files from 1 in the order the plan first names them); the plan there names the copy. A
+// name with a dot: no row's folder can have it.
+inline constexpr std::string_view kCopiedKeysPrefix = "keys-";
+inline constexpr std::string_view kCopiedKeysSuffix = ".txt";
 
-// Every tree and every rock stands on a vertex of its own of the 33 x 33 terrain grid.
-inline constexpr long long kTerrainVertices = 33 * 33;
-// zorvik's own counts, which a row that sets only one of the two gets for the other.
-inline constexpr long long kDefaultTrees = 100;
-inline constexpr long long kDefaultRocks = 150;
+// zorvik seeds the C library's rand, which takes an unsigned 32-bit value.
+inline constexpr unsigned long long kMaxSeed = std::numeric_limits<std::uint32_t>::max();
+
+// A plan is read whole. 128 MB holds a row whose inline keys reach zorvik's 64 MB limit beside
+// hundreds of thousands of ordinary rows, and keeps a wrong file (a disk image) from filling
+// the memory; keys that many rows share belong in one keys file, which is held once.
+inline constexpr std::size_t kMaxPlanBytes = std::size_t{128} << 20;
 
 // Room for a descriptive name, well inside every file system's limit on a folder name.
 inline constexpr std::size_t kMaxNameLength = 64;

@@ -12,6 +12,20 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
+// A plain decimal such as "0.322", as GNU parallel writes run times.
+bool IsSeconds(std::string_view text) {
+  if (text.empty() || text.front() == '.') return false;
+  size_t points = 0;
+  for (const char c : text) {
+    if (c == '.') {
+      ++points;
+    } else if (c < '0' || c > '9') {
+      return false;
+    }
+  }
+  return points <= 1;
+}
+
 }  // namespace
 
 std::map<int, std::string> JobRuntimes(std::string_view log) {
@@ -35,7 +49,12 @@ std::map<int, std::string> JobRuntimes(std::string_view log) {
     const std::string_view seq_text = Trimmed(fields[0]);
     const auto parsed = std::from_chars(seq_text.data(), seq_text.data() + seq_text.size(), seq);
     if (parsed.ec != std::errc() || parsed.ptr != seq_text.data() + seq_text.size()) continue;
-    runtimes[seq] = std::string(Trimmed(fields[3]));
+    const std::string_view runtime = Trimmed(fields[3]);
+    if (IsSeconds(runtime)) {
+      runtimes[seq] = std::string(runtime);
+    } else {
+      runtimes.erase(seq);
+    }
   }
   return runtimes;
 }

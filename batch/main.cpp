@@ -2,6 +2,11 @@
 // and scripts/batch-row.sh.
 //
 //   zorvik-batch check PLAN         check the plan; print its row names, one a line
+//   zorvik-batch normalize PLAN OUTDIR
+//                                   write the checked plan into OUTDIR as plan.csv, each keys
+//                                   file it names copied once beside it (keys-1.txt, ...) and
+//                                   named there; exit status 3, writing nothing, when OUTDIR
+//                                   already holds another plan
 //   zorvik-batch normalize PLAN     print the checked plan with keys files read in
 //   zorvik-batch args PLAN NAME     print zorvik's options for row NAME, each ended by a NUL
 //   zorvik-batch keys PLAN NAME     print the keys of row NAME, for its keys file
@@ -9,10 +14,9 @@
 //                                   DIR/flights.png
 //
 // A plan that fails its check is reported on standard error as PLAN:LINE:COLUMN: message, one
-// line per fault, and the exit status is 2. summary exits 1 when a row did not succeed.
-#include <cerrno>
+// line per fault, and the exit status is 2. Plans and keys files are read only as regular files
+// of bounded size. summary exits 1 when a row did not succeed.
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -20,13 +24,16 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_constants.h"
 #include "batch/contact_sheet.h"
 #include "batch/job_log.h"
+#include "batch/outdir_plan.h"
 #include "batch/picture_files.h"
 #include "batch/plan.h"
 #include "batch/row_arguments.h"
 #include "batch/row_outcome.h"
 #include "batch/summary.h"
+#include "batch/whole_file.h"
 
 namespace fs = std::filesystem;
 using namespace batch;
@@ -34,9 +41,10 @@ using namespace batch;
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr int kOtherPlan = 3;
 
 int Usage() {
-  std::cerr << "usage: zorvik-batch check PLAN | normalize PLAN | args PLAN NAME | keys PLAN NAME | summary PLAN OUTDIR\n";
+  std::cerr << "usage: zorvik-batch check PLAN | normalize PLAN [OUTDIR] | args PLAN NAME | keys PLAN NAME | summary PLAN OUTDIR\n";
   return kUsageError;
 }
 
@@ -49,24 +57,10 @@ bool ReadFile(std::string* text, const fs::path& path) {
   return !in.bad();
 }
 
-// Writes beside the target and renames, so the file is either the old one or the whole new one.
-bool WriteFileWhole(const fs::path& path, const std::string& text) {
-  const fs::path partial = path.string() + ".partial";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) return false;
-  }
-  std::error_code ec;
-  fs::rename(partial, path, ec);
-  return !ec;
-}
-
 bool LoadPlan(Plan* plan, const std::string& path) {
-  std::string text;
-  if (!ReadFile(&text, path)) {
-    std::cerr << path << ": cannot read the plan: " << std::strerror(errno) << "\n";
+  std::string text, reason;
+  if (!ReadBoundedFile(&text, &reason, path, kMaxPlanBytes)) {
+    std::cerr << path << ": the plan " << reason << "\n";
     return false;
   }
   std::vector<PlanError> errors;
@@ -77,6 +71,43 @@ bool LoadPlan(Plan* plan, const std::string& path) {
     return false;
   }
   return true;
+}
+
+// The plan with each keys file's entries in its rows' cells, one row at a time.
+int PrintPlanWithKeys(const Plan& plan, const std::string& path) {
+  std::cout << PlanCsvHeader();
+  int held = -1;
+  std::string entries, reason;
+  for (const PlanRow& row : plan.rows) {
+    if (row.keys_file >= 0 && row.keys_file != held) {
+      if (!RowKeys(&entries, &reason, plan, row)) {
+        std::cerr << path << ":" << row.line << ": keys: " << reason << "\n";
+        return kUsageError;
+      }
+      held = row.keys_file;
+    }
+    std::cout << PlanCsvRow(row, row.keys_file >= 0 ? std::string_view(entries) : std::string_view(row.keys));
+  }
+  std::cout.flush();
+  return std::cout ? 0 : 1;
+}
+
+int WritePlanInto(const Plan& plan, const std::string& path, const fs::path& outdir) {
+  std::string error;
+  switch (PlacePlan(&error, plan, outdir)) {
+    case PlanPlacement::kWritten:
+    case PlanPlacement::kSame:
+      return 0;
+    case PlanPlacement::kOtherPlan:
+      return kOtherPlan;
+    case PlanPlacement::kKeysRefused:
+      std::cerr << path << ": keys: " << error << "\n";
+      return kUsageError;
+    case PlanPlacement::kNotWritten:
+      break;
+  }
+  std::cerr << error << "\n";
+  return 1;
 }
 
 int Summarise(const Plan& plan, const fs::path& outdir) {
@@ -130,10 +161,9 @@ int main(int argc, char** argv) {
     for (const PlanRow& row : plan.rows) std::cout << row.name << "\n";
     return 0;
   }
-  if (command == "normalize" && args.size() == 2) {
+  if (command == "normalize" && (args.size() == 2 || args.size() == 3)) {
     if (!LoadPlan(&plan, args[1])) return kUsageError;
-    std::cout << PlanCsv(plan);
-    return 0;
+    return args.size() == 2 ? PrintPlanWithKeys(plan, args[1]) : WritePlanInto(plan, args[1], args[2]);
   }
   if ((command == "args" || command == "keys") && args.size() == 3) {
     if (!LoadPlan(&plan, args[1])) return kUsageError;
@@ -143,7 +173,14 @@ int main(int argc, char** argv) {
       return kUsageError;
     }
     if (command == "keys") {
-      std::cout << RowKeys(*row);
+      std::string keys, reason;
+      if (!RowKeys(&keys, &reason, plan, *row)) {
+        std::cerr << args[1] << ":" << row->line << ": keys: " << reason << "\n";
+        return kUsageError;
+      }
+      std::cout << keys;
+      std::cout.flush();
+      return std::cout ? 0 : 1;
     } else {
       for (const std::string& arg : ZorvikArguments(*row)) std::cout << arg << '\0';
     }

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <system_error>
 
 #include "batch/batch_constants.h"
 #include "batch/csv.h"
 #include "batch/key_entries.h"
+#include "batch/whole_file.h"
+#include "world/world_constants.h"
 
 namespace batch {
 namespace {
@@ -62,19 +62,21 @@ std::optional<double> PlainDecimal(std::string_view text) {
   return value;
 }
 
-bool ReadWholeFile(std::string* text, const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  if (in.bad()) return false;
-  *text = all.str();
-  return true;
+// The row's keys cell in the plan as a batch writes it into OUTDIR: the entries written in the
+// cell, or "@" and the name of its keys file's copy, held in `copied`.
+std::string_view WrittenKeysCell(const PlanRow& row, std::string* copied) {
+  if (row.keys_file < 0) return row.keys;
+  *copied = "@" + CopiedKeysFileName(row.keys_file);
+  return *copied;
 }
 
 struct RowChecker {
   std::vector<PlanError>* errors;
   const std::filesystem::path& folder;
+  std::vector<std::filesystem::path>* keys_files;
+  // Each keys file by its path: its index in keys_files, or why it was refused. A file is read
+  // once however many rows name it.
+  std::map<std::string, std::pair<int, std::string>> keys_file_checks;
 
   void Fail(const CsvCell& cell, std::string_view column, const std::string& message) {
     errors->push_back({cell.line, cell.column, std::string(column) + ": " + message});
@@ -95,9 +97,9 @@ struct RowChecker {
   // False when the cell holds something other than a count.
   bool Count(std::string* out, const CsvCell& cell, std::string_view column) {
     if (cell.text.empty()) return true;
-    const auto value = WholeNumber(cell.text, kTerrainVertices);
+    const auto value = WholeNumber(cell.text, kTerrainVertexCount);
     if (!value) {
-      Fail(cell, column, Quoted(cell.text) + " is not a whole number from 0 to " + std::to_string(kTerrainVertices));
+      Fail(cell, column, Quoted(cell.text) + " is not a whole number from 0 to " + std::to_string(kTerrainVertexCount));
       return false;
     }
     *out = std::to_string(*value);
@@ -126,36 +128,36 @@ struct RowChecker {
 
   void Keys(PlanRow* row, const CsvCell& cell) {
     if (cell.text.empty()) return;
-    std::string entries = cell.text;
-    std::string where = "";
-    if (cell.text[0] == '@') {
-      const std::filesystem::path given = cell.text.substr(1);
-      if (given.empty()) {
-        Fail(cell, "keys", "no file named after '@'");
+    if (cell.text[0] != '@') {
+      std::string reason;
+      if (!CheckKeyEntries(&reason, cell.text)) {
+        Fail(cell, "keys", reason);
         return;
       }
-      const std::filesystem::path path = (given.is_absolute() ? given : folder / given).lexically_normal();
-      std::error_code ec;
-      if (!std::filesystem::exists(path, ec)) {
-        Fail(cell, "keys", "the keys file " + Quoted(path.string()) + " does not exist");
-        return;
-      }
-      if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > kMaxKeysFileBytes) {
-        Fail(cell, "keys", "the keys file " + Quoted(path.string()) + " is larger than " + std::to_string(kMaxKeysFileBytes >> 20) + " MB");
-        return;
-      }
-      if (!std::filesystem::is_regular_file(path, ec) || !ReadWholeFile(&entries, path)) {
-        Fail(cell, "keys", "cannot read the keys file " + Quoted(path.string()));
-        return;
-      }
-      where = "the keys file " + Quoted(path.string()) + ": ";
-    }
-    std::string reason;
-    if (!CheckKeyEntries(&reason, entries)) {
-      Fail(cell, "keys", where + reason);
+      row->keys = cell.text;
       return;
     }
-    row->keys = entries;
+    const std::filesystem::path given = cell.text.substr(1);
+    if (given.empty()) {
+      Fail(cell, "keys", "no file named after '@'");
+      return;
+    }
+    const std::filesystem::path path = (given.is_absolute() ? given : folder / given).lexically_normal();
+    auto [check, fresh] = keys_file_checks.try_emplace(path.string());
+    if (fresh) {
+      std::string entries, reason;
+      if (ReadKeysFile(&entries, &reason, path)) {
+        check->second.first = static_cast<int>(keys_files->size());
+        keys_files->push_back(path);
+      } else {
+        check->second = {-1, reason};
+      }
+    }
+    if (check->second.first < 0) {
+      Fail(cell, "keys", check->second.second);
+      return;
+    }
+    row->keys_file = check->second.first;
   }
 
   void Noise(PlanRow* row, const CsvCell& cell) {
@@ -214,7 +216,7 @@ bool CheckPlan(Plan* plan, std::vector<PlanError>* errors, std::string_view text
 
   Plan checked;
   std::map<std::string, int> lines_by_name;  // lowercase, as file systems that ignore case see them
-  RowChecker check{errors, folder};
+  RowChecker check{errors, folder, &checked.keys_files, {}};
   for (size_t r = 1; r < records.size(); ++r) {
     const CsvRecord& record = records[r];
     if (record.cells.size() == 1 && record.cells[0].text.empty() && header.cells.size() > 1) {
@@ -250,14 +252,14 @@ bool CheckPlan(Plan* plan, std::vector<PlanError>* errors, std::string_view text
       if (column == "range_noise") check.Noise(&row, cell);
       if (column == "dropout") check.Dropout(&row, cell);
     }
-    const long long tree_count = row.trees.empty() ? kDefaultTrees : std::stoll(row.trees);
-    const long long rock_count = row.rocks.empty() ? kDefaultRocks : std::stoll(row.rocks);
-    if (counts_valid && tree_count + rock_count > kTerrainVertices) {
+    const long long tree_count = row.trees.empty() ? kTreeCount : std::stoll(row.trees);
+    const long long rock_count = row.rocks.empty() ? kRockCount : std::stoll(row.rocks);
+    if (counts_valid && tree_count + rock_count > kTerrainVertexCount) {
       const CsvCell* at = rocks && !rocks->text.empty() ? rocks : trees;
       errors->push_back({at->line, at->column, std::string(at == rocks ? "rocks" : "trees") + ": " + std::to_string(tree_count) +
                                                    " trees and " + std::to_string(rock_count) + " rocks need " +
                                                    std::to_string(tree_count + rock_count) + " terrain vertices, one each; the terrain has " +
-                                                   std::to_string(kTerrainVertices)});
+                                                   std::to_string(kTerrainVertexCount)});
     }
     if (!row.name.empty()) {
       const auto [first, fresh] = lines_by_name.emplace(Lowercase(row.name), row.line);
@@ -270,6 +272,18 @@ bool CheckPlan(Plan* plan, std::vector<PlanError>* errors, std::string_view text
     checked.rows.push_back(std::move(row));
   }
   if (checked.rows.empty() && errors->empty()) errors->push_back({header.line, 1, "the plan has a header but no rows"});
+  // The plan as OUTDIR keeps it is read again by every row's runner, with the same limit.
+  if (errors->empty()) {
+    std::size_t written = PlanCsvHeader().size();
+    for (const PlanRow& row : checked.rows) {
+      std::string copied;
+      written += PlanCsvRow(row, WrittenKeysCell(row, &copied)).size();
+    }
+    if (written > kMaxPlanBytes) {
+      errors->push_back({header.line, 1, "the plan as a batch writes it into OUTDIR would be larger than " + SizeText(kMaxPlanBytes) +
+                                             "; put keys that rows share into a keys file (@FILE), which is written once"});
+    }
+  }
   if (!errors->empty()) {
     std::stable_sort(errors->begin(), errors->end(),
                      [](const PlanError& a, const PlanError& b) { return a.line != b.line ? a.line < b.line : a.column < b.column; });
@@ -279,13 +293,26 @@ bool CheckPlan(Plan* plan, std::vector<PlanError>* errors, std::string_view text
   return true;
 }
 
+std::string CopiedKeysFileName(int index) {
+  return std::string(kCopiedKeysPrefix) + std::to_string(index + 1) + std::string(kCopiedKeysSuffix);
+}
+
+std::string PlanCsvHeader() { return "name,seed,trees,rocks,frames,keys,range_noise,dropout\n"; }
+
+std::string PlanCsvRow(const PlanRow& row, std::string_view keys) {
+  std::string csv;
+  for (const std::string* cell : {&row.name, &row.seed, &row.trees, &row.rocks, &row.frames}) csv += CsvField(*cell) + ",";
+  csv += CsvField(keys) + ",";
+  csv += CsvField(row.range_noise) + ",";
+  csv += CsvField(row.dropout) + "\n";
+  return csv;
+}
+
 std::string PlanCsv(const Plan& plan) {
-  std::string csv = "name,seed,trees,rocks,frames,keys,range_noise,dropout\n";
+  std::string csv = PlanCsvHeader();
   for (const PlanRow& row : plan.rows) {
-    for (const std::string* cell : {&row.name, &row.seed, &row.trees, &row.rocks, &row.frames, &row.keys, &row.range_noise}) {
-      csv += CsvField(*cell) + ",";
-    }
-    csv += CsvField(row.dropout) + "\n";
+    std::string copied;
+    csv += PlanCsvRow(row, WrittenKeysCell(row, &copied));
   }
   return csv;
 }

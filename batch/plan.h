@@ -3,8 +3,8 @@
 //
 // Empty cells take defaults: frames and keys those of scripts/run.sh's scripted flight, the
 // others zorvik's own (the option is not passed). keys holds FRAME:KEY entries, or @FILE for a
-// file of them, a relative FILE taken from the plan's folder; the file is read when the plan is
-// checked, so a row carries its entries and not a path.
+// file of them, a relative FILE taken from the plan's folder. Every keys file is read and
+// checked once when the plan is checked, however many rows name it, and only its path is kept.
 #pragma once
 
 #include <filesystem>
@@ -19,11 +19,13 @@ struct PlanRow {
   std::string name;
   // As checked; empty where the plan left the cell empty.
   std::string seed, trees, rocks, frames, range_noise, dropout;
-  std::string keys;  // the entries themselves (a file's already read in); empty for the default
+  std::string keys;   // the entries written in the cell; empty for a keys file or the default
+  int keys_file = -1;  // the row's keys file in Plan::keys_files, or -1
 };
 
 struct Plan {
   std::vector<PlanRow> rows;
+  std::vector<std::filesystem::path> keys_files;  // each file the rows name, once
 };
 
 struct PlanError {
@@ -37,9 +39,16 @@ struct PlanError {
 // keys files are looked up.
 bool CheckPlan(Plan* plan, std::vector<PlanError>* errors, std::string_view text, const std::filesystem::path& folder);
 
-// The plan as CSV with all eight columns and keys files read in: a plan that flies the same
-// flights wherever it is copied to.
+// The name of the plan's keys file `index` as copied into OUTDIR: keys-1.txt for the first.
+std::string CopiedKeysFileName(int index);
+
+// The plan as CSV with all eight columns, each row whose keys are in a file naming that file's
+// copy (CopiedKeysFileName) in the folder the plan is written to.
 std::string PlanCsv(const Plan& plan);
+
+// The header of PlanCsv and one row of it with `keys` as its keys cell.
+std::string PlanCsvHeader();
+std::string PlanCsvRow(const PlanRow& row, std::string_view keys);
 
 // The row named `name`, or nullptr.
 const PlanRow* FindRow(const Plan& plan, std::string_view name);

@@ -1,6 +1,7 @@
 #include "batch/row_arguments.h"
 
 #include "batch/batch_constants.h"
+#include "batch/key_entries.h"
 
 namespace batch {
 
@@ -21,6 +22,10 @@ std::vector<std::string> ZorvikArguments(const PlanRow& row) {
   return args;
 }
 
-std::string RowKeys(const PlanRow& row) { return row.keys.empty() ? std::string(kDefaultKeys) : row.keys; }
+bool RowKeys(std::string* keys, std::string* error, const Plan& plan, const PlanRow& row) {
+  if (row.keys_file >= 0) return ReadKeysFile(keys, error, plan.keys_files[static_cast<size_t>(row.keys_file)]);
+  *keys = row.keys.empty() ? std::string(kDefaultKeys) : row.keys;
+  return true;
+}
 
 }  // namespace batch

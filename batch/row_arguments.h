@@ -13,7 +13,9 @@ namespace batch {
 // where the row sets them.
 std::vector<std::string> ZorvikArguments(const PlanRow& row);
 
-// What the row's keys file holds: the row's entries, or the default flight's.
-std::string RowKeys(const PlanRow& row);
+// What the row's keys file holds: the row's entries (read again, and checked again, from its
+// keys file when it names one), or the default flight's. False, with the reason in `error`,
+// when the keys file no longer reads or checks.
+bool RowKeys(std::string* keys, std::string* error, const Plan& plan, const PlanRow& row);
 
 }  // namespace batch

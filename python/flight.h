@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
+#include "drawstuff/options.h"
 #include "simulator/sim_state.h"
 
 // What a flight refuses or fails at, with the program's message.

@@ -40,6 +40,10 @@ wait $! || exit 2
 
 mkdir -p "$outdir" || exit 2
 outdir="$(cd "$outdir" && pwd)"
+# While it flies, the runner holds OUTDIR/.rows.lock shared, so a batch started on OUTDIR waits
+# for it before it reads the job log or puts its plan there (scripts/batch.sh).
+exec 6<> "$outdir/.rows.lock" || exit 2
+flock -s 6 || exit 2
 # Two runners of the same row (a batch resumed while an orphaned runner of a killed one still
 # flies) would write into the same partial folder; the second waits for the first instead.
 exec 9> "$outdir/.$name.lock" || exit 2

@@ -10,9 +10,11 @@ packages=(
   octave liboctave-dev                 # GNU Octave: a real MEX host for the pointer class
   python3 python3-numpy python3-open3d # independent readers of the exported point clouds and meshes
   pcl-tools                            # PCL's command-line tools, another reader of the PLY files
-  parallel                             # many flights at once
+  parallel util-linux                  # many flights at once (util-linux: flock, setpriv)
+  time                                 # GNU time: the batch memory benchmark's peak memory
   nlohmann-json3-dev                   # the export tool reads run.json
   openssh-server openssh-client        # a local ssh login for the batch runner's remote-host route
+  slurmctld slurmd slurm-client munge  # a one-node Slurm cluster for the batch's Slurm route
   python3-dev pybind11-dev             # the Python module (built for Debian's python3)
   python3-pytest python3-matplotlib    # its tests, and the README's plotting example
 )

@@ -5,6 +5,7 @@
 // one row back or fail one, then runs the real program with the same options.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/batch/folder_files.h"
 #include "tests/batch/shell_command.h"
 #include "tests/batch/temporary_folder.h"
 #include "tests/support/file_text.h"
@@ -29,32 +31,7 @@ namespace {
 const fs::path kSource = ZORVIK_SOURCE_DIR;
 const fs::path kBuild = ZORVIK_BUILD_DIR;
 
-std::vector<std::string> Lines(const fs::path& file) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 long Count(const std::vector<std::string>& lines, const std::string& value) { return std::count(lines.begin(), lines.end(), value); }
-
-// Every file below `folder`, by path relative to it, with its bytes.
-std::map<std::string, std::string> Tree(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = ReadAll(entry.path());
-  }
-  return files;
-}
-
-void ExpectSameFolder(const fs::path& a, const fs::path& b) {
-  const auto first = Tree(a), second = Tree(b);
-  std::vector<std::string> names_a, names_b;
-  for (const auto& [name, bytes] : first) names_a.push_back(name);
-  for (const auto& [name, bytes] : second) names_b.push_back(name);
-  ASSERT_EQ(names_a, names_b) << a << " and " << b << " hold other files";
-  for (const auto& [name, bytes] : first) EXPECT_TRUE(bytes == second.at(name)) << name << " differs between " << a << " and " << b;
-}
 
 class BatchScriptTest : public ::testing::Test {
  protected:
@@ -197,6 +174,102 @@ INSTANTIATE_TEST_SUITE_P(Signals, StoppedBatchTest, ::testing::Values(SIGINT, SI
                          [](const ::testing::TestParamInfo<int>& signal_info) {
                            return signal_info.param == SIGINT ? "Int" : signal_info.param == SIGTERM ? "Term" : "Kill";
                          });
+
+// kill -KILL of batch.sh alone, as a user or a job scheduler ends it: GNU parallel and the row
+// under way live on. No row may start after the kill, and a batch called again on the same
+// OUTDIR must not fly into it while that row still does (it waits, or refuses).
+TEST_F(BatchScriptTest, BatchKilledOutrightStartsNoMoreRowsAndIsNotResumedUnderItsRows) {
+  fs::create_directories(plan.parent_path());
+  WritePlan("name,frames\none,12\ntwo,12\nthree,12\n");
+  const fs::path log = work.path() / "batch.txt";
+  // exec: the process started is batch.sh itself, and only it is killed.
+  const pid_t batch = StartCommand("exec env " + BatchCommand("-j 1", "HOLD_ROW=one"), log);
+  const auto deadline = std::chrono::steady_clock::now() + seconds(120);
+  while (!fs::exists(hold / "started") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(fs::exists(hold / "started")) << ReadAll(log);
+  kill(batch, SIGKILL);
+  EXPECT_EQ(WaitCommand(batch, seconds(60)), 128 + SIGKILL);
+
+  const fs::path resumed_log = work.path() / "resumed.txt";
+  const pid_t resumed = StartCommand(BatchCommand("-j 1"), resumed_log);
+  std::this_thread::sleep_for(seconds(3));
+  EXPECT_EQ(Flights(), std::vector<std::string>{"one"}) << ReadAll(resumed_log);
+
+  // Row "one" ends; the killed batch starts nothing after it.
+  fs::create_directory(hold / "go");
+  int status = WaitCommand(resumed, seconds(180));
+  if (status == 2) {
+    EXPECT_NE(ReadAll(resumed_log).find(out.string()), std::string::npos) << ReadAll(resumed_log);
+    while (Lines(out / "joblog.txt").size() < 2 && std::chrono::steady_clock::now() < deadline + seconds(60)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::this_thread::sleep_for(seconds(2));
+    EXPECT_EQ(Flights(), std::vector<std::string>{"one"});
+    status = RunCommand(BatchCommand("-j 1")).status;
+  } else {
+    EXPECT_NE(ReadAll(resumed_log).find("waiting for the rows still flying into"), std::string::npos) << ReadAll(resumed_log);
+  }
+  EXPECT_EQ(status, 0) << ReadAll(resumed_log);
+  EXPECT_EQ(Flights(), (std::vector<std::string>{"one", "two", "three"})) << ReadAll(log) << ReadAll(resumed_log);
+  const std::vector<std::string> job_log = Lines(out / "joblog.txt");
+  EXPECT_EQ(job_log.size(), 4u) << ReadAll(out / "joblog.txt");
+  EXPECT_EQ(Count(job_log, ""), 0) << ReadAll(out / "joblog.txt");
+  const std::vector<std::string> summary = Lines(out / "summary.csv");
+  ASSERT_EQ(summary.size(), 4u);
+  for (size_t row = 1; row < summary.size(); ++row) EXPECT_NE(summary[row].find(",ok,0,"), std::string::npos) << summary[row];
+}
+
+// A row flown by hand (or by a scheduler) into OUTDIR: a batch started meanwhile waits for it
+// before it puts its plan there or starts a row.
+TEST_F(BatchScriptTest, BatchWaitsForARowRunByHandIntoItsOutdir) {
+  fs::create_directories(plan.parent_path());
+  WritePlan("name,frames\none,12\ntwo,12\n");
+  const fs::path row_log = work.path() / "row.txt";
+  const pid_t row = StartCommand(Environment("HOLD_ROW=one") + ShellQuoted((kSource / "scripts" / "batch-row.sh").string()) + " " +
+                                     ShellQuoted(plan.string()) + " " + ShellQuoted(out.string()) + " one",
+                                 row_log);
+  const auto deadline = std::chrono::steady_clock::now() + seconds(120);
+  while (!fs::exists(hold / "started") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(fs::exists(hold / "started")) << ReadAll(row_log);
+
+  const fs::path log = work.path() / "batch.txt";
+  const pid_t batch = StartCommand(BatchCommand("-j 1"), log);
+  while (ReadAll(log).find("waiting for the rows still flying into") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_NE(ReadAll(log).find("waiting for the rows still flying into"), std::string::npos) << ReadAll(log);
+  EXPECT_FALSE(fs::exists(out / "plan.csv"));
+  EXPECT_EQ(Flights(), std::vector<std::string>{"one"});
+
+  fs::create_directory(hold / "go");
+  EXPECT_EQ(WaitCommand(row, seconds(120)), 0) << ReadAll(row_log);
+  EXPECT_EQ(WaitCommand(batch, seconds(120)), 0) << ReadAll(log);
+  // The row flown by hand is not in the job log, so the batch flies it too, after it.
+  EXPECT_EQ(Flights(), (std::vector<std::string>{"one", "one", "two"}));
+}
+
+// Plans that are not regular files: refused at once, before anything is read or written.
+TEST_F(BatchScriptTest, PlanThatIsNotARegularFileIsRefusedAtOnce) {
+  fs::create_directories(plan.parent_path());
+  ASSERT_EQ(mkfifo(plan.c_str(), 0600), 0);
+  const std::vector<std::pair<fs::path, std::string>> cases = {
+      {"/dev/zero", "/dev/zero: the plan is not a regular file"},
+      {plan, "plan.csv: the plan is not a regular file"},
+      {plan.parent_path(), "plans: the plan is a directory"},
+  };
+  for (const auto& [path, message] : cases) {
+    const CommandResult check = RunCommand(ShellQuoted(ZORVIK_BATCH) + " check " + ShellQuoted(path.string()), seconds(20));
+    EXPECT_EQ(check.status, 2) << path << check.output;
+    EXPECT_NE(check.output.find(message), std::string::npos) << check.output;
+  }
+  const CommandResult batch = RunCommand(BatchCommand("-j 1"), seconds(60));
+  EXPECT_EQ(batch.status, 2) << batch.output;
+  EXPECT_FALSE(fs::exists(out));
+}
 
 TEST_F(BatchScriptTest, HangupFinishesTheRowsUnderWayAndStartsNoMore) {
   fs::create_directories(plan.parent_path());

@@ -1,6 +1,7 @@
 // Plans as people write them: checked whole, faults reported where they are, rows turned into
 // zorvik's options.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,9 +11,12 @@
 
 #include "batch/batch_constants.h"
 #include "batch/csv.h"
+#include "batch/outdir_plan.h"
 #include "batch/plan.h"
 #include "batch/row_arguments.h"
+#include "drawstuff/drawstuff_constants.h"
 #include "tests/batch/temporary_folder.h"
+#include "tests/support/file_text.h"
 
 namespace fs = std::filesystem;
 using namespace batch;
@@ -20,6 +24,12 @@ using namespace batch;
 namespace {
 
 const std::string kHeader = "name,seed,trees,rocks,frames,keys,range_noise,dropout\n";
+
+// What the row's keys file would hold, or the reason it cannot.
+std::string KeysOf(const Plan& plan, const PlanRow& row) {
+  std::string keys, error;
+  return RowKeys(&keys, &error, plan, row) ? keys : "refused: " + error;
+}
 
 // `count` entries for one frame.
 std::string SameFrame(int frame, int count) {
@@ -43,6 +53,7 @@ class PlanTest : public ::testing::Test {
     std::ofstream(folder.path() / "keys" / "weave.txt") << "0:/\n3:v\r\n\n5:,\n";
     std::ofstream(folder.path() / "keys" / "typo.txt") << "0:/\n3v\n";
     std::ofstream(folder.path() / "keys" / "empty.txt") << "\n";
+    mkfifo((folder.path() / "keys" / "fifo").c_str(), 0600);
   }
   bool Check(Plan* plan, std::vector<PlanError>* errors, const std::string& text) {
     return CheckPlan(plan, errors, text, folder.path());
@@ -83,8 +94,11 @@ TEST_F(PlanTest, BadPlansAreRefusedWithTheirLineAndColumn) {
       {"frames not a number", "name,frames\na,ten\n", 2, 3, "frames: \"ten\""},
       {"keys file missing", "name,keys\na,@keys/gone.txt\n", 2, 3, "keys: the keys file"},
       {"keys with no file after @", "name,keys\na,@\n", 2, 3, "no file named after '@'"},
-      {"malformed inline keys", "name,seed,keys\na,1,\"0:.,5\"\n", 2, 5, "keys: entry 2 (at character 6): expected ':'"},
-      {"malformed keys file", "name,keys\na,@keys/typo.txt\n", 2, 3, "typo.txt\": entry 2 (at character 6): expected ':'"},
+      {"malformed inline keys", "name,seed,keys\na,1,\"0:.,5\"\n", 2, 5, "keys: entry 2 \"5\" (character 6): expected ':'"},
+      {"malformed keys file", "name,keys\na,@keys/typo.txt\n", 2, 3, "typo.txt\": entry 2 \"3v\" (line 2, character 2): expected ':'"},
+      {"keys file that is a folder", "name,keys\na,@keys\n", 2, 3, "is a directory"},
+      {"keys file that is a device", "name,keys\na,@/dev/zero\n", 2, 3, "\"/dev/zero\" is not a regular file"},
+      {"keys file that is a FIFO", "name,keys\na,@keys/fifo\n", 2, 3, "fifo\" is not a regular file"},
       {"keys file without entries", "name,keys\na,@keys/empty.txt\n", 2, 3, "no FRAME:KEY entries"},
       {"key that is not printable", "name,keys\na,\"0:\t\"\n", 2, 3, "printable character"},
       {"more keys in one frame than zorvik types", "name,keys\na,\"0:.," + SameFrame(5, 16) + "\"\n", 2, 3, "frame 5 has 16 keys"},
@@ -139,7 +153,7 @@ TEST_F(PlanTest, QuotedCellsHoldCommasQuotesAndLineBreaks) {
   EXPECT_EQ(plan.rows[1].line, 4);
   const std::vector<std::string> expected = {"-nographics", "-frames", "120", "-keys", "@keys.txt", "-seed", "7"};
   EXPECT_EQ(ZorvikArguments(plan.rows[0]), expected);
-  EXPECT_EQ(RowKeys(plan.rows[0]), "0:/,5:,,9:m\r\n12:\"");
+  EXPECT_EQ(KeysOf(plan, plan.rows[0]), "0:/,5:,,9:m\r\n12:\"");
 }
 
 TEST_F(PlanTest, EmptyCellsFlyRunShsScriptedFlightWithZorviksOwnDefaults) {
@@ -148,7 +162,7 @@ TEST_F(PlanTest, EmptyCellsFlyRunShsScriptedFlightWithZorviksOwnDefaults) {
   ASSERT_TRUE(Check(&plan, &errors, kHeader + "first,,,,,,,\n"));
   const std::vector<std::string> expected = {"-nographics", "-frames", "120", "-keys", "@keys.txt"};
   EXPECT_EQ(ZorvikArguments(plan.rows[0]), expected);
-  EXPECT_EQ(RowKeys(plan.rows[0]), kDefaultKeys);
+  EXPECT_EQ(KeysOf(plan, plan.rows[0]), kDefaultKeys);
 
   // The defaults are the flight that scripts/run.sh flies without a display.
   std::ifstream run_sh(fs::path(ZORVIK_SOURCE_DIR) / "scripts" / "run.sh");
@@ -162,27 +176,75 @@ TEST_F(PlanTest, EveryColumnBecomesItsOptionInAnyOrder) {
   Plan plan;
   std::vector<PlanError> errors;
   ASSERT_TRUE(Check(&plan, &errors, "dropout,range_noise,keys,frames,rocks,trees,seed,name\n0.25,.5,0:c,007,0,1089,4294967295,all\n"));
-  EXPECT_EQ(RowKeys(plan.rows[0]), "0:c");
+  EXPECT_EQ(KeysOf(plan, plan.rows[0]), "0:c");
   const std::vector<std::string> expected = {"-nographics", "-frames", "7",  "-keys",  "@keys.txt",   "-seed", "4294967295",
                                              "-trees",      "1089",    "-rocks", "0", "-range-noise", ".5", "-dropout", "0.25"};
   EXPECT_EQ(ZorvikArguments(plan.rows[0]), expected);
 }
 
-TEST_F(PlanTest, KeysFilesAreReadFromThePlansFolderAndTheWrittenPlanFliesTheSame) {
+TEST_F(PlanTest, KeysFilesAreReadFromThePlansFolderAndThePlanInOutdirFliesTheSame) {
   Plan plan;
   std::vector<PlanError> errors;
   ASSERT_TRUE(Check(&plan, &errors, kHeader + "a,3,,,40,@keys/weave.txt,0.1,\nb,,5,6,,\"0:.,1:\"\"\",,0\n"));
-  EXPECT_EQ(RowKeys(plan.rows[0]), "0:/\n3:v\r\n\n5:,\n");
+  EXPECT_EQ(KeysOf(plan, plan.rows[0]), "0:/\n3:v\r\n\n5:,\n");
 
-  // Written out and read back from another folder, the plan gives the same options.
-  TemporaryFolder elsewhere;
+  // Put into OUTDIR and read back from there, the plan gives the same options and keys.
+  TemporaryFolder outdir;
+  std::string error;
+  ASSERT_EQ(PlacePlan(&error, plan, outdir.path()), PlanPlacement::kWritten) << error;
   Plan copy;
-  ASSERT_TRUE(CheckPlan(&copy, &errors, PlanCsv(plan), elsewhere.path())) << errors[0].message;
+  ASSERT_TRUE(CheckPlan(&copy, &errors, ReadAll(outdir.path() / "plan.csv"), outdir.path())) << errors[0].message;
   ASSERT_EQ(copy.rows.size(), plan.rows.size());
   for (size_t r = 0; r < plan.rows.size(); ++r) {
     EXPECT_EQ(ZorvikArguments(copy.rows[r]), ZorvikArguments(plan.rows[r]));
-    EXPECT_EQ(RowKeys(copy.rows[r]), RowKeys(plan.rows[r]));
+    EXPECT_EQ(KeysOf(copy, copy.rows[r]), KeysOf(plan, plan.rows[r]));
   }
+  EXPECT_EQ(PlacePlan(&error, plan, outdir.path()), PlanPlacement::kSame);
+
+  // Another plan, or the same plan whose keys file changed since, is not put over it.
+  Plan other;
+  ASSERT_TRUE(Check(&other, &errors, kHeader + "a,4,,,40,@keys/weave.txt,0.1,\nb,,5,6,,\"0:.,1:\"\"\",,0\n"));
+  EXPECT_EQ(PlacePlan(&error, other, outdir.path()), PlanPlacement::kOtherPlan);
+  std::ofstream(folder.path() / "keys" / "weave.txt") << "0:m\n";
+  EXPECT_EQ(PlacePlan(&error, plan, outdir.path()), PlanPlacement::kOtherPlan);
+  EXPECT_EQ(ReadAll(outdir.path() / "keys-1.txt"), "0:/\n3:v\r\n\n5:,\n");
+}
+
+// Every row naming one keys file: the plan holds the file's path once, OUTDIR one copy of it.
+TEST_F(PlanTest, KeysFileThatManyRowsNameIsHeldAndWrittenOnce) {
+  std::string keys;
+  for (int frame = 0; keys.size() < 200000; frame += 3) keys += std::to_string(frame) + ":m\n";
+  std::ofstream(folder.path() / "keys" / "survey.txt") << keys;
+  std::string text = "name,keys\n";
+  for (int row = 0; row < 500; ++row) text += "row" + std::to_string(row) + (row % 2 ? ",@keys/survey.txt\n" : ",@keys/../keys/survey.txt\n");
+  Plan plan;
+  std::vector<PlanError> errors;
+  ASSERT_TRUE(Check(&plan, &errors, text)) << errors[0].message;
+  EXPECT_EQ(plan.keys_files.size(), 1u);
+  EXPECT_EQ(KeysOf(plan, plan.rows[499]), keys);
+
+  TemporaryFolder outdir;
+  std::string error;
+  ASSERT_EQ(PlacePlan(&error, plan, outdir.path()), PlanPlacement::kWritten) << error;
+  std::uintmax_t written = 0;
+  for (const auto& entry : fs::directory_iterator(outdir.path())) written += entry.file_size();
+  EXPECT_EQ(ReadAll(outdir.path() / "keys-1.txt"), keys);
+  EXPECT_LT(written, 2 * keys.size()) << "the keys are written more than once";
+}
+
+// zorvik refuses a key file over its limit; the check refuses keys written in the cell that
+// would make one.
+TEST_F(PlanTest, InlineKeysOverZorviksKeyFileLimitAreRefused) {
+  std::string keys;
+  keys.reserve(drawstuff::kMaxKeyFileBytes + 16);
+  for (long long frame = 0; keys.size() <= drawstuff::kMaxKeyFileBytes; ++frame) keys += std::to_string(frame) + ":m\n";
+  Plan plan;
+  std::vector<PlanError> errors;
+  ASSERT_FALSE(Check(&plan, &errors, "name,keys\nhuge,\"" + keys + "\"\n"));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].line, 2);
+  EXPECT_EQ(errors[0].column, 6);
+  EXPECT_NE(errors[0].message.find("keys: the entries are larger than 64 MB"), std::string::npos) << errors[0].message;
 }
 
 TEST(CsvTest, FieldsReadBackAsWritten) {

@@ -45,6 +45,9 @@ TEST(JobLogTest, EachRowKeepsItsLastRunsTime) {
       "2\t:\t1797318313.821\t     0.422\t0\t0\t3\t0\trow b\n"
       "1\t:\t1797318313.779\t     0.322\t0\t0\t0\t0\trow a\n"
       "2\t:\t1797318399.000\t     0.500\t0\t0\t0\t0\trow b\n"
+      // Flown again on a cluster that keeps no accounting: no time.
+      "4\t:\t1797318313.900\t     1.000\t0\t0\t3\t0\trow d\n"
+      "4\tnode1\t1797318400.000\t-\t0\t0\t0\t0\trow d\n"
       "3\t:\t17973";
   const auto runtimes = batch::JobRuntimes(log);
   ASSERT_EQ(runtimes.size(), 2u);

@@ -223,3 +223,11 @@ def test_raised_start_is_a_warning():
     with pytest.warns(RuntimeWarning, match="it starts at height"):
         flight = zorvik.Flight(seed=5)
     assert flight.step().pose[2] > 4.5
+
+
+def test_module_loads_no_window_library():
+    with open("/proc/self/maps") as maps:
+        loaded = maps.read()
+    assert "zorvik" in loaded
+    for library in ("libglfw", "libGL", "libX11"):
+        assert library not in loaded
