@@ -209,11 +209,18 @@ PYBIND11_MODULE(zorvik, m) {
                folder = py::module_::import("os").attr("fspath")(directory).cast<std::string>();
              auto self = std::make_unique<PyFlight>();
              std::string warnings;
-             try {
-               self->flight = OpenFlight(arguments, directory.is_none() ? nullptr : &folder, &warnings);
-             } catch (const FlightError& error) {
-               Raise(error);
+             std::optional<FlightError> failure;
+             {
+               // Building a world takes a while; flights made on several threads wait only for
+               // each other's use of rand.
+               py::gil_scoped_release free;
+               try {
+                 self->flight = OpenFlight(arguments, directory.is_none() ? nullptr : &folder, &warnings);
+               } catch (const FlightError& error) {
+                 failure = error;
+               }
              }
+             if (failure) Raise(*failure);
              if (!warnings.empty() && PyErr_WarnEx(PyExc_RuntimeWarning, warnings.c_str(), 1) != 0)
                throw py::error_already_set();
              self->world = WorldObject(self->flight->state->world);
@@ -269,6 +276,10 @@ PYBIND11_MODULE(zorvik, m) {
       .def_readonly("world", &PyFlight::world,
                     "terrain (33 x 33 heights, [row, column]), trees (x, y, z, diameter, object_id) and rocks "
                     "(x, y, z, diameter, length, theta, phi, object_id) as the world files hold them")
-      .def_property_readonly("time", [](const PyFlight& self) { return self.flight->state->time; },
+      .def_property_readonly("time",
+                             [](const PyFlight& self) {
+                               const std::lock_guard<std::mutex> lock(self.flight->busy);
+                               return self.flight->state->time;
+                             },
                              "the number of logged steps");
 }
