@@ -29,7 +29,7 @@ struct SimState {
   RunOptions run_options;
   // The scanner's noise, seeded by BuildWorld; drawn from by the step's logging only.
   ScanNoise noise;
-  // run.json could not be written (the message is on standard error): the run has failed.
+  // run.json could not be written (the message went to `messages`): the run has failed.
   bool run_record_failed = false;
   // Where the world files and run.json go (the logs' folder is given to OpenLogs): empty for the
   // working directory. Without files_written none of them is written.
@@ -64,7 +64,7 @@ struct SimState {
   Logs logs;
   // Standard output; once a write to it fails the run prints nothing more and ends.
   Console console;
-  // A world file could not be written (the message is on standard error): the run has failed.
+  // A world file could not be written (the message went to `messages`): the run has failed.
   bool world_files_failed = false;
 
   // The world, built once by BuildWorld and read-only afterwards (but for Tree::canopy_hit, which
