@@ -5,7 +5,10 @@ Each round flies the same 500-step flight (a left-hand circle, every step logged
 that both write the same logs), then through the module without a directory (no logs), one after
 the other, and times each whole run: start-up, world, every step, closing. Processor time (user +
 system) is the figure that a busy machine disturbs least; wall time is printed beside it. Prints
-each round, the medians and the module's time per step against the program's.
+each round, the medians and the module's time per step against the program's. Last, two flights
+without directories one after the other against the same two on two Python threads (wall time:
+how far steps run side by side; the rays' tests against the terrain take turns, see
+simulator/ode_guard.h).
 
     ZORVIK_PROGRAM=build/zorvik PYTHONPATH=build/python /usr/bin/python3 bench/python/flight_bench.py
 """
@@ -15,6 +18,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import zorvik
@@ -69,6 +73,23 @@ def main():
           ", ".join(f"{name} {FRAMES / m:.1f}" for name, m in median.items()))
     print(f"module / program processor time per step: {median['module'] / median['program']:.3f}; "
           f"without files: {median['module, no files'] / median['program']:.3f}")
+
+    one_after_other, side_by_side = [], []
+    for _ in range(ROUNDS):
+        start = time.perf_counter()
+        module_run_without_files(None)
+        module_run_without_files(None)
+        one_after_other.append(time.perf_counter() - start)
+        threads = [threading.Thread(target=module_run_without_files, args=(None,)) for _ in range(2)]
+        start = time.perf_counter()
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        side_by_side.append(time.perf_counter() - start)
+    alone, together = statistics.median(one_after_other), statistics.median(side_by_side)
+    print(f"two flights, wall time: one after the other {alone:.3f} s, on two threads {together:.3f} s, "
+          f"ratio {alone / together:.2f}")
 
 
 if __name__ == "__main__":
