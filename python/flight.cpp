@@ -192,7 +192,12 @@ StepOutcome StepFlight(Flight* flight, int key) {
   for (int k = 0; k < 3; ++k) outcome.pose[k] = state.helicopter.position[k];
   outcome.pose[3] = state.helicopter.heading;
   outcome.console.swap(state.console.kept);
-  if (!written) throw FlightError(FlightError::kFile, NewMessages(flight));
+  if (!written) {
+    // The first failed write says why; later steps write nothing and say so.
+    std::string message = NewMessages(flight);
+    if (message.empty()) message = "cannot write log " + state.logs.movements_name + ": an earlier write failed";
+    throw FlightError(FlightError::kFile, message);
+  }
   return outcome;
 }
 

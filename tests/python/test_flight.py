@@ -211,6 +211,28 @@ def test_files_that_cannot_be_written_raise_os_error_with_the_path(tmp_path):
         zorvik.Flight(directory=tmp_path)
 
 
+def test_world_file_that_cannot_be_written_raises_and_frees_the_folder(tmp_path):
+    (tmp_path / "data").mkdir()
+    (tmp_path / "data" / "movements.txt").write_text("an earlier run\n")
+    (tmp_path / "terrain.txt").mkdir()
+    with pytest.raises(OSError, match=f"cannot create {tmp_path}/terrain.txt: Is a directory"):
+        zorvik.Flight(directory=tmp_path)
+    assert (tmp_path / "data" / "movements.txt").read_text() == "an earlier run\n"
+    (tmp_path / "terrain.txt").rmdir()
+    zorvik.Flight(directory=tmp_path).close()  # the lock went with the refused flight
+
+
+def test_a_log_that_cannot_be_written_raises_and_keeps_whole_steps(tmp_path):
+    (tmp_path / "data").mkdir()
+    os.symlink("/dev/full", tmp_path / "data" / "lasercasts.txt")
+    flight = zorvik.Flight(directory=tmp_path)
+    with pytest.raises(OSError, match=f"cannot write log {tmp_path}/data/lasercasts.txt: No space left"):
+        flight.step(".")
+    with pytest.raises(OSError, match=f"cannot write log {tmp_path}/data/movements.txt: an earlier write failed"):
+        flight.step(".")
+    assert (tmp_path / "data" / "movements.txt").read_text() == ""
+
+
 def test_without_a_directory_nothing_is_written(tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)
     with pytest.warns(RuntimeWarning):  # a raised start: a warning, not a message on standard error
