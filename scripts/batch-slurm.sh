@@ -75,6 +75,18 @@ if ! flock -n 8; then
   echo "$0: another batch is flying into $outdir" >&2
   exit 2
 fi
+# The plan goes into OUTDIR exactly as batch.sh puts it there (keys files copied in once), so
+# either route resumes the other's OUTDIR; another plan is refused before anything is written.
+# Rewriting the same plan leaves rows that read it undisturbed (each file is replaced whole).
+"$build/zorvik-batch" normalize "$plan" "$outdir"
+case $? in
+  0) ;;
+  3)
+    echo "$0: $outdir holds the flights of another plan ($outdir/plan.csv); give a new OUTDIR or remove that one" >&2
+    exit 2
+    ;;
+  *) exit 2 ;;
+esac
 # Jobs of an earlier call that the scheduler still holds (queued, running or ending).
 jobs="$outdir/slurm.jobs"
 if [ -s "$jobs/ids.txt" ]; then
@@ -89,23 +101,13 @@ if [ -s "$jobs/ids.txt" ]; then
   fi
 fi
 # Rows still flying into OUTDIR outside the scheduler (a batch.sh killed outright, a row run by
-# hand) hold .rows.lock shared, as with batch.sh: wait for them before the plan is written.
+# hand) hold .rows.lock shared, as with batch.sh: wait for them, so that the rows they finish
+# are counted before the rest is submitted.
 exec 7<> "$outdir/.rows.lock" || exit 2
 if ! flock -n 7; then
   echo "$0: waiting for the rows still flying into $outdir (of a stopped batch, or run by hand) to end" >&2
   flock 7 || exit 2
 fi
-# The plan goes into OUTDIR exactly as batch.sh puts it there (keys files copied in once), so
-# either route resumes the other's OUTDIR.
-"$build/zorvik-batch" normalize "$plan" "$outdir"
-case $? in
-  0) ;;
-  3)
-    echo "$0: $outdir holds the flights of another plan ($outdir/plan.csv); give a new OUTDIR or remove that one" >&2
-    exit 2
-    ;;
-  *) exit 2 ;;
-esac
 exec 7>&-
 "$build/zorvik-batch" check "$outdir/plan.csv" > "$outdir/rows.txt.new" && mv "$outdir/rows.txt.new" "$outdir/rows.txt" || exit 2
 mapfile -t names < "$outdir/rows.txt"
