@@ -39,3 +39,9 @@ constexpr std::size_t kWriteBlockBytes = 1 << 20;
 constexpr int kCapsuleSegments = 32;
 constexpr int kCapsuleCapRings = 8;
 constexpr double kTessellationErrorPerRadius = 0.01;
+
+// flight.png's compression: libdeflate's level 2 and the PNG row filter "up" (2) for every row. On
+// run.sh's flight this takes a quarter of the time of stb's own deflate (level 8, each row's filter
+// chosen by trial) and makes a quarter smaller a file; higher levels gain little size for much time.
+constexpr int kPngDeflateLevel = 2;
+constexpr int kPngRowFilter = 2;

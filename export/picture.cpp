@@ -1,24 +1,39 @@
 #include "export/picture.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "export/export_constants.h"
+#include "export/picture_frame.h"
 #include "world/terrain.h"
 
 namespace {
 
-// Layout in pixels: a 1100 x 1150 picture, the top view 8 pixels a unit.
+// Layout in pixels: a 1100 x 1160 picture; the top view an 800-pixel square, 8 pixels a unit when
+// everything shown lies over the terrain.
 constexpr int kWidth = 1100;
 constexpr int kHeight = 1160;
 constexpr int kMargin = 20;
 constexpr int kTopY = 56;
 constexpr int kTopSize = 800;
-constexpr double kPixelsPerUnit = kTopSize / 100.0;
+// The terrain covers [-50, 50] x [-50, 50]: GridCoordinate(0) to GridCoordinate(kGridSize - 1).
+constexpr double kTerrainHalf = 50.0;
+// A view wider than the terrain leaves this share of its width free on each side, so the path and
+// its markers are not cut at the edge.
+constexpr double kTopPadding = 0.03;
+// The scale bar is the longest of 1, 2 or 5 times a power of ten units that fits in this width.
+constexpr double kScaleBarPixels = 80.0;
+// The side view's height ticks: every 5 units while that makes at most this many steps, otherwise
+// the smallest of 1, 2 or 5 times a power of ten that does.
+constexpr double kSideTickStep = 5.0;
+constexpr double kSideTickSteps = 10.0;
 constexpr int kLegendX = kMargin + kTopSize + 24;
 constexpr int kSideY = kTopY + kTopSize + 50;
 constexpr int kSideHeight = kHeight - kSideY - 30;
+constexpr int kSideLeftSpace = 40;  // for the height ticks' labels, more when they are wider
 constexpr int kText = 2;  // font pixels to picture pixels
 // How far beside the path a return may lie to be shown in the side view.
 constexpr double kSideCorridor = 6.0;
@@ -31,6 +46,7 @@ constexpr Colour kCanopyReturn{80, 235, 80};
 constexpr Colour kTrunkReturn{235, 45, 45};
 constexpr Colour kRockReturn{80, 150, 255};
 constexpr Colour kMissReturn{200, 200, 200};
+constexpr Colour kSidePanel{40, 44, 52};
 constexpr Colour kSideGround{92, 88, 74};
 constexpr Colour kTree{20, 85, 35};
 constexpr Colour kRock{105, 100, 110};
@@ -41,22 +57,61 @@ constexpr Colour kEnd{255, 40, 200};
 // The typical canopy radius, for a picture drawn without the rebuilt world.
 constexpr double kTypicalCanopyRadius = 0.9;
 
-Colour ReturnColour(uint8_t category) {
+// The classes of returns, in the order the legend counts them, and their colours.
+enum ReturnClass { kMissClass, kGroundClass, kTrunkClass, kCanopyClass, kRockClass, kReturnClasses };
+constexpr Colour kReturnColours[kReturnClasses] = {kMissReturn, kGroundReturn, kTrunkReturn, kCanopyReturn,
+                                                   kRockReturn};
+
+inline ReturnClass ClassOf(uint8_t category) {
   switch (category) {
-    case kTerrainBits: return kGroundReturn;
-    case kCanopyBits: return kCanopyReturn;
-    case kTrunkBits: return kTrunkReturn;
-    case kRockBits: return kRockReturn;
-    default: return kMissReturn;
+    case kTerrainBits: return kGroundClass;
+    case kCanopyBits: return kCanopyClass;
+    case kTrunkBits: return kTrunkClass;
+    case kRockBits: return kRockClass;
+    default: return kMissClass;
   }
 }
 
+// The grid's coordinates, looked up instead of recomputed for each of the terrain's pixels.
+const std::array<double, kGridSize>& GridCoordinates() {
+  static const std::array<double, kGridSize> coordinates = [] {
+    std::array<double, kGridSize> c{};
+    for (int k = 0; k < kGridSize; ++k) c[static_cast<std::size_t>(k)] = GridCoordinate(k);
+    return c;
+  }();
+  return coordinates;
+}
+
+// The cell [k, k + 1] of the grid that holds `value` (the nearest for a value off the grid).
 int CellOf(double value) {
+  const std::array<double, kGridSize>& grid = GridCoordinates();
   // The grid lines lie near 100 k / 32 - 50; start there and step to the right cell.
-  int k = std::clamp(static_cast<int>((value + 50) * 32 / 100), 0, kGridSize - 2);
-  while (k > 0 && GridCoordinate(k) > value) --k;
-  while (k < kGridSize - 2 && GridCoordinate(k + 1) <= value) ++k;
+  const double guess = std::clamp((value + 50) * 32 / 100, 0.0, static_cast<double>(kGridSize - 2));
+  int k = guess >= 0 ? static_cast<int>(guess) : 0;  // a value that is not a number: the first cell
+  while (k > 0 && grid[static_cast<std::size_t>(k)] > value) --k;
+  while (k < kGridSize - 2 && grid[static_cast<std::size_t>(k) + 1] <= value) ++k;
   return k;
+}
+
+// Height of the terrain's triangle mesh at (x, y) in the cell (i, j).
+double HeightInCell(const Run& run, int i, int j, double x, double y) {
+  const std::array<double, kGridSize>& grid = GridCoordinates();
+  const double x0 = grid[static_cast<std::size_t>(i)], x1 = grid[static_cast<std::size_t>(i) + 1];
+  const double y0 = grid[static_cast<std::size_t>(j)], y1 = grid[static_cast<std::size_t>(j) + 1];
+  const double u = std::clamp((x - x0) / (x1 - x0), 0.0, 1.0), v = std::clamp((y - y0) / (y1 - y0), 0.0, 1.0);
+  auto z = [&](int a, int b) { return run.terrain[static_cast<std::size_t>(kGridSize * (i + a) + j + b)].z; };
+  if ((i + j) % 2 == 0) {
+    // Diagonal (i, j)-(i+1, j+1): above it (v > u) the triangle with (i, j+1), below with (i+1, j).
+    if (v >= u) return z(0, 0) + u * (z(1, 1) - z(0, 1)) + v * (z(0, 1) - z(0, 0));
+    return z(0, 0) + u * (z(1, 0) - z(0, 0)) + v * (z(1, 1) - z(1, 0));
+  }
+  // Diagonal (i+1, j)-(i, j+1).
+  if (u + v <= 1) return z(0, 0) + u * (z(1, 0) - z(0, 0)) + v * (z(0, 1) - z(0, 0));
+  return z(1, 1) + (1 - u) * (z(0, 1) - z(1, 1)) + (1 - v) * (z(1, 0) - z(1, 1));
+}
+
+bool OverTerrain(double x, double y) {
+  return x >= -kTerrainHalf && x <= kTerrainHalf && y >= -kTerrainHalf && y <= kTerrainHalf;
 }
 
 // Height of the terrain from low to high: dark olive to pale sand.
@@ -68,53 +123,151 @@ Colour TerrainColour(double height, double light) {
           static_cast<uint8_t>(std::min(255.0, b * shade))};
 }
 
-double ToPixelX(double x) { return kMargin + (x + 50) * kPixelsPerUnit; }
-double ToPixelY(double y) { return kTopY + (50 - y) * kPixelsPerUnit; }
+// How far either side of a point the terrain's slope is measured, in world units.
+constexpr double kSlopeReach = 0.5;
 
-void DrawTopTerrain(Canvas* canvas, const Run& run) {
-  for (int py = 0; py < kTopSize; ++py) {
-    for (int px = 0; px < kTopSize; ++px) {
-      const double x = -50 + (px + 0.5) / kPixelsPerUnit, y = 50 - (py + 0.5) / kPixelsPerUnit;
-      const double h = TerrainHeight(run, x, y);
-      // Light from the north-west, 45 degrees up.
-      const double d = 0.5;
-      const double gx = (TerrainHeight(run, std::min(x + d, 50.0), y) - TerrainHeight(run, std::max(x - d, -50.0), y)) / (2 * d);
-      const double gy = (TerrainHeight(run, x, std::min(y + d, 50.0)) - TerrainHeight(run, x, std::max(y - d, -50.0))) / (2 * d);
-      const double nx = -gx, ny = -gy, nz = 1.0;
-      const double light = (nx * -0.5 + ny * 0.5 + nz * 0.7071) / std::sqrt(nx * nx + ny * ny + nz * nz) / 0.7071;
-      SetPixel(canvas, kMargin + px, kTopY + py, TerrainColour(h, 0.25 + 0.75 * light));
-    }
+// Where the terrain's shading samples one axis of the view's pixels [first, last]: each pixel's
+// centre and the points kSlopeReach either side of it (for the slope), as indices into `values`,
+// the distinct coordinates sampled, with their cells. A pixel whose centre lies off the terrain
+// samples the terrain's nearest edge, and no sample lies beyond the edge.
+struct TerrainAxis {
+  std::vector<double> values;
+  std::vector<int> cells;
+  std::vector<std::size_t> at, before, after;  // one each per pixel
+};
+
+template <class World>
+TerrainAxis SampleTerrainAxis(int first, int last, World world) {
+  TerrainAxis axis;
+  std::vector<double> at, before, after;
+  for (int p = first; p <= last; ++p) {
+    at.push_back(std::clamp(world(p), -kTerrainHalf, kTerrainHalf));
+    before.push_back(std::max(at.back() - kSlopeReach, -kTerrainHalf));
+    after.push_back(std::min(at.back() + kSlopeReach, kTerrainHalf));
+  }
+  // At 8 pixels a unit the points either side are other pixels' centres: each is sampled once.
+  axis.values = at;
+  axis.values.insert(axis.values.end(), before.begin(), before.end());
+  axis.values.insert(axis.values.end(), after.begin(), after.end());
+  std::sort(axis.values.begin(), axis.values.end());
+  axis.values.erase(std::unique(axis.values.begin(), axis.values.end()), axis.values.end());
+  for (const double v : axis.values) axis.cells.push_back(CellOf(v));
+  auto index = [&](double v) {
+    return static_cast<std::size_t>(std::lower_bound(axis.values.begin(), axis.values.end(), v) - axis.values.begin());
+  };
+  for (std::size_t k = 0; k < at.size(); ++k) {
+    axis.at.push_back(index(at[k]));
+    axis.before.push_back(index(before[k]));
+    axis.after.push_back(index(after[k]));
+  }
+  return axis;
+}
+
+// The view's pixels [*first, *last] along one axis whose centres lie over the terrain, whose edges
+// in picture pixels (from the view's corner) are at `low` and `high`; the one pixel holding the
+// terrain when it is narrower than a pixel. False when the terrain lies outside the view.
+bool TerrainPixels(double low, double high, int size, int* first, int* last) {
+  double a = std::ceil(low - 0.5), b = std::floor(high - 0.5);
+  if (a > b) a = b = std::floor((low + high) / 2);
+  a = std::max(a, 0.0), b = std::min(b, size - 1.0);
+  if (!(a <= b)) return false;
+  *first = static_cast<int>(a), *last = static_cast<int>(b);
+  return true;
+}
+
+// Terrain heights along the line y = ys.values[row] at the x samples `xs`: at all of them, or
+// (`only`) at the listed ones alone.
+void FillHeightLine(const Run& run, const TerrainAxis& xs, const TerrainAxis& ys, std::size_t row,
+                    const std::vector<std::size_t>* only, std::vector<double>* line) {
+  line->resize(xs.values.size());
+  const double y = ys.values[row];
+  const int cell = ys.cells[row];
+  if (only) {
+    for (const std::size_t k : *only) (*line)[k] = HeightInCell(run, xs.cells[k], cell, xs.values[k], y);
+  } else {
+    for (std::size_t k = 0; k < xs.values.size(); ++k) (*line)[k] = HeightInCell(run, xs.cells[k], cell, xs.values[k], y);
   }
 }
 
-void DrawTopWorld(Canvas* canvas, const Run& run, const std::vector<TreeShape>* shapes) {
+void DrawTopTerrain(Canvas* canvas, const Run& run, const TopFrame& frame) {
+  int px0, px1, py0, py1;
+  if (!TerrainPixels(frame.Across(-kTerrainHalf), frame.Across(kTerrainHalf), frame.size, &px0, &px1) ||
+      !TerrainPixels(frame.Down(kTerrainHalf), frame.Down(-kTerrainHalf), frame.size, &py0, &py1))
+    return;
+  const TerrainAxis xs = SampleTerrainAxis(px0, px1, [&](int p) { return frame.WorldX(p); });
+  const TerrainAxis ys = SampleTerrainAxis(py0, py1, [&](int p) { return frame.WorldY(p); });
+  // Each y sampled gets its line of heights once: in full where it is a pixel row's centre, at the
+  // columns' centres alone where it only serves a slope. Rows go down (y falls), so a line above
+  // the current row's upper sample is never needed again.
+  std::vector<bool> is_centre(ys.values.size(), false);
+  for (const std::size_t k : ys.at) is_centre[k] = true;
+  std::vector<std::size_t> centres(xs.at);
+  std::sort(centres.begin(), centres.end());
+  centres.erase(std::unique(centres.begin(), centres.end()), centres.end());
+  std::vector<std::vector<double>> lines(ys.values.size());
+  std::vector<bool> filled(ys.values.size(), false);
+  auto line = [&](std::size_t k) -> const std::vector<double>& {
+    if (!filled[k]) {
+      FillHeightLine(run, xs, ys, k, is_centre[k] ? nullptr : &centres, &lines[k]);
+      filled[k] = true;
+    }
+    return lines[k];
+  };
+  std::size_t kept = lines.size();  // lines [kept, end) are released
+  for (int py = py0; py <= py1; ++py) {
+    const std::size_t r = static_cast<std::size_t>(py - py0);
+    const std::vector<double>& here = line(ys.at[r]);
+    const std::vector<double>& up = line(ys.after[r]);
+    const std::vector<double>& down = line(ys.before[r]);
+    uint8_t* pixel = canvas->rgb.data() + (static_cast<std::size_t>(frame.top + py) * canvas->width + frame.left + px0) * 3;
+    for (int px = px0; px <= px1; ++px, pixel += 3) {
+      const std::size_t c = static_cast<std::size_t>(px - px0);
+      const std::size_t at = xs.at[c];
+      const double h = here[at];
+      // Light from the north-west, 45 degrees up; the slope from the heights either side, each
+      // kSlopeReach away (nearer at the terrain's edge).
+      const double gx = (here[xs.after[c]] - here[xs.before[c]]) / (2 * kSlopeReach);
+      const double gy = (up[at] - down[at]) / (2 * kSlopeReach);
+      const double nx = -gx, ny = -gy, nz = 1.0;
+      const double light = (nx * -0.5 + ny * 0.5 + nz * 0.7071) / std::sqrt(nx * nx + ny * ny + nz * nz) / 0.7071;
+      const Colour colour = TerrainColour(h, 0.25 + 0.75 * light);
+      pixel[0] = colour.r, pixel[1] = colour.g, pixel[2] = colour.b;
+    }
+    // Lines above this row's upper sample are done with.
+    for (; kept > ys.after[r] + 1; --kept) std::vector<double>().swap(lines[kept - 1]);
+  }
+}
+
+void DrawTopWorld(Canvas* canvas, const Run& run, const std::vector<TreeShape>* shapes, const TopFrame& frame) {
+  const double scale = frame.pixels_per_unit;
   for (const RockLine& rock : run.rocks) {
     const double half = (rock.length - rock.width) / 2 * std::cos(rock.phi);
     const double ax = std::cos(rock.theta) * half, ay = std::sin(rock.theta) * half;
-    FillCapsule(canvas, ToPixelX(rock.x - ax), ToPixelY(rock.y - ay), ToPixelX(rock.x + ax), ToPixelY(rock.y + ay),
-                rock.width / 2 * kPixelsPerUnit, kRock);
+    FillCapsule(canvas, frame.X(rock.x - ax), frame.Y(rock.y - ay), frame.X(rock.x + ax), frame.Y(rock.y + ay),
+                rock.width / 2 * scale, kRock);
   }
   for (std::size_t t = 0; t < run.trees.size(); ++t) {
     const TreeLine& tree = run.trees[t];
     const double radius = shapes ? (*shapes)[t].canopy_width / 2 : kTypicalCanopyRadius;
-    FillDisc(canvas, ToPixelX(tree.x), ToPixelY(tree.y), radius * kPixelsPerUnit, kTree, 0.9);
-    FillDisc(canvas, ToPixelX(tree.x), ToPixelY(tree.y), std::max(1.0, tree.trunk_width / 2 * kPixelsPerUnit),
-             {70, 45, 25});
+    FillDisc(canvas, frame.X(tree.x), frame.Y(tree.y), radius * scale, kTree, 0.9);
+    FillDisc(canvas, frame.X(tree.x), frame.Y(tree.y), std::max(1.0, tree.trunk_width / 2 * scale), {70, 45, 25});
   }
 }
 
-void DrawPath(Canvas* canvas, const Run& run, std::size_t first, std::size_t end, double (*to_x)(const Run&, std::size_t),
-              double (*to_y)(const Run&, std::size_t)) {
+// The path as a white line with a black outline: all outlines first, so no outline crosses the line.
+template <class ToX, class ToY>
+void DrawPath(Canvas* canvas, std::size_t first, std::size_t end, ToX to_x, ToY to_y) {
   for (int pass = 0; pass < 2; ++pass) {
     for (std::size_t s = first; s + 1 < end; ++s)
-      DrawLine(canvas, to_x(run, s), to_y(run, s), to_x(run, s + 1), to_y(run, s + 1), pass == 0 ? 4.5 : 2.0,
-               pass == 0 ? kOutline : kPath);
+      DrawLine(canvas, to_x(s), to_y(s), to_x(s + 1), to_y(s + 1), pass == 0 ? 4.5 : 2.0, pass == 0 ? kOutline : kPath);
   }
 }
 
 void DrawMarker(Canvas* canvas, double x, double y, Colour colour, const std::string& label) {
   FillDisc(canvas, x, y, 8, kOutline);
   FillDisc(canvas, x, y, 6, colour);
+  // The label's corner, kept on the canvas (a marker far off the canvas has none).
+  if (!(x > -kWidth && x < 2 * kWidth && y > -kHeight && y < 2 * kHeight)) return;
   const int tx = static_cast<int>(x) + 11, ty = static_cast<int>(y) - 16;
   FillRect(canvas, tx - 2, ty - 2, tx + TextWidth(label, kText) + 2, ty + 7 * kText + 2, kOutline);
   DrawText(canvas, tx, ty, label, colour, kText);
@@ -129,11 +282,13 @@ std::string Thousands(uint64_t n) {
   return out;
 }
 
-// Horizontal distance flown up to each step, for the side view.
-std::vector<double> DistanceAlongPath(const Run& run, std::size_t first, std::size_t end) {
+// Horizontal distance flown up to each step, for the side view, in units multiplied by `scale`.
+std::vector<double> DistanceAlongPath(const Run& run, std::size_t first, std::size_t end, double scale) {
   std::vector<double> along(run.poses.size(), 0.0);
-  for (std::size_t s = first + 1; s < end; ++s)
-    along[s] = along[s - 1] + std::hypot(run.poses[s].x - run.poses[s - 1].x, run.poses[s].y - run.poses[s - 1].y);
+  for (std::size_t s = first + 1; s < end; ++s) {
+    const Pose &a = run.poses[s - 1], &b = run.poses[s];
+    along[s] = along[s - 1] + std::hypot(b.x * scale - a.x * scale, b.y * scale - a.y * scale);
+  }
   return along;
 }
 
@@ -144,22 +299,65 @@ struct SideFrame {
   double Y(double z) const { return bottom - (z - z0) / (z1 - z0) * (bottom - top); }
 };
 
-void DrawSideView(Canvas* canvas, const Run& run, const FanAngles& fan, const Selection& selection, std::size_t first,
-                  std::size_t end) {
-  const int left = kMargin + 40, right = kWidth - kMargin, top = kSideY + 28, bottom = kSideY + kSideHeight - 20;
+// The side view as far as the returns: its frame, the ground under the path, and what the points
+// and the rest need.
+struct SideView {
+  bool empty = true;
+  // Distances along the path are multiplied by this: 1, or 2^-64 for a path beyond 1e300, so
+  // that their sums do not overflow.
+  double scale = 1.0;
+  SideFrame frame{};
+  std::vector<double> along;
+  std::vector<std::pair<double, double>> travel;  // unit direction of travel at each step
+  std::vector<std::pair<double, std::string>> ticks;  // heights and their labels
+};
+
+// The height ticks from z0 to z1: every 5 units, or a rounder step when that would make too many.
+std::vector<std::pair<double, std::string>> HeightTicks(double z0, double z1) {
+  std::vector<std::pair<double, std::string>> ticks;
+  double step = kSideTickStep;
+  if ((z1 - z0) / step > kSideTickSteps) step = RoundStepAtLeast((z1 - z0) / kSideTickSteps);
+  if (!(step > 0)) return ticks;
+  // Every multiple of the step from z0 to z1: at most kSideTickSteps + 1 of them, and the count
+  // is capped again against rounding.
+  for (double k = std::ceil(z0 / step); k * step <= z1 && ticks.size() < 2 * kSideTickSteps; ++k)
+    ticks.push_back({k * step, ShortNumber(k * step)});
+  return ticks;
+}
+
+SideView BeginSideView(Canvas* canvas, const Run& run, std::size_t first, std::size_t end) {
+  SideView view;
+  const int top = kSideY + 28, bottom = kSideY + kSideHeight - 20;
   DrawText(canvas, kMargin, kSideY, "side view along the path: distance flown across, height up (returns within " +
                                         std::to_string(static_cast<int>(kSideCorridor)) + " units of the path)",
            kInk, kText);
-  FillRect(canvas, left, top, right, bottom, {40, 44, 52});
   if (end <= first) {
-    DrawText(canvas, left + 20, top + 20, "no logged steps", kInk, kText);
-    return;
+    FillRect(canvas, kMargin + kSideLeftSpace, top, kWidth - kMargin, bottom, kSidePanel);
+    DrawText(canvas, kMargin + kSideLeftSpace + 20, top + 20, "no logged steps", kInk, kText);
+    return view;
   }
-  const std::vector<double> along = DistanceAlongPath(run, first, end);
-  double zmax = 10;
-  for (std::size_t s = first; s < end; ++s) zmax = std::max(zmax, run.poses[s].z + 4);
-  SideFrame f{along[first] - 4, std::max(along[end - 1] + 4, along[first] + 30), -1.5, zmax, left, right, top, bottom};
-  // Terrain under the path, column by column.
+  view.empty = false;
+  for (std::size_t s = first; s < end; ++s)
+    if (!(std::fabs(run.poses[s].x) <= 1e300 && std::fabs(run.poses[s].y) <= 1e300)) view.scale = std::ldexp(1.0, -64);
+  view.along = DistanceAlongPath(run, first, end, view.scale);
+  const std::vector<double>& along = view.along;
+  // Heights from just below the ground (or 4 below the lowest pose) to 4 above the highest pose.
+  double zmax = 10, zmin = -1.5;
+  for (std::size_t s = first; s < end; ++s) {
+    zmax = std::max(zmax, run.poses[s].z + 4);
+    zmin = std::min(zmin, run.poses[s].z - 4);
+  }
+  view.ticks = HeightTicks(zmin, zmax);
+  int label_width = 0;
+  for (const auto& tick : view.ticks) label_width = std::max(label_width, TextWidth(tick.second, kText));
+  const int left = kMargin + std::max(kSideLeftSpace, label_width + 8), right = kWidth - kMargin;
+  FillRect(canvas, left, top, right, bottom, kSidePanel);
+  // From 4 units before the start to 4 beyond the end, and 30 units at least.
+  const double unit = view.scale;
+  view.frame = {along[first] - 4 * unit, std::max(along[end - 1] + 4 * unit, along[first] + 30 * unit), zmin, zmax,
+                left, right, top, bottom};
+  const SideFrame& f = view.frame;
+  // Ground under the path, column by column, where the path is over the terrain.
   std::size_t segment = first;
   for (int px = left; px < right; ++px) {
     const double s = f.s0 + (px + 0.5 - left) / (right - left) * (f.s1 - f.s0);
@@ -168,51 +366,61 @@ void DrawSideView(Canvas* canvas, const Run& run, const FanAngles& fan, const Se
     const Pose& b = run.poses[std::min(segment + 1, end - 1)];
     const double span = along[std::min(segment + 1, end - 1)] - along[segment];
     const double t = span > 0 ? std::clamp((s - along[segment]) / span, 0.0, 1.0) : 0.0;
-    const double x = std::clamp(a.x + (b.x - a.x) * t, -50.0, 50.0), y = std::clamp(a.y + (b.y - a.y) * t, -50.0, 50.0);
-    const double h = TerrainHeight(run, x, y);
-    for (int py = static_cast<int>(f.Y(h)); py < bottom; ++py) SetPixel(canvas, px, py, kSideGround);
+    const double x = a.x + (b.x - a.x) * t, y = a.y + (b.y - a.y) * t;
+    if (!OverTerrain(x, y)) continue;
+    const double ground = f.Y(TerrainHeight(run, x, y));
+    if (!(ground < bottom)) continue;  // below the frame, or heights too far apart to scale
+    for (int py = ground > top ? static_cast<int>(ground) : top; py < bottom; ++py) SetPixel(canvas, px, py, kSideGround);
   }
   // The direction of travel at each step (the heading points backward in a backward flight): to
   // the next pose, or the last one seen while hovering or climbing.
-  std::vector<std::pair<double, double>> travel(run.poses.size(), {1.0, 0.0});
+  view.travel.assign(run.poses.size(), {1.0, 0.0});
   for (std::size_t s = first; s < end; ++s) {
     const std::size_t a = s + 1 < end ? s : (s > first ? s - 1 : s);
     const std::size_t b = std::min(a + 1, end - 1);
-    const double dx = run.poses[b].x - run.poses[a].x, dy = run.poses[b].y - run.poses[a].y;
+    const double dx = run.poses[b].x * view.scale - run.poses[a].x * view.scale;
+    const double dy = run.poses[b].y * view.scale - run.poses[a].y * view.scale;
     const double length = std::hypot(dx, dy);
-    if (length > 1e-9) {
-      travel[s] = {dx / length, dy / length};
+    if (length > 1e-9 * view.scale && std::isfinite(length)) {
+      view.travel[s] = {dx / length, dy / length};
     } else if (s > first) {
-      travel[s] = travel[s - 1];
+      view.travel[s] = view.travel[s - 1];
     } else {
-      travel[s] = {std::cos(run.poses[s].heading), std::sin(run.poses[s].heading)};
+      view.travel[s] = {std::cos(run.poses[s].heading), std::sin(run.poses[s].heading)};
     }
   }
-  ForEachPoint(
-      run, fan, selection,
-      [&](const ExportPoint& p) {
-        const Pose& pose = run.poses[static_cast<std::size_t>(p.time)];
-        const auto [hx, hy] = travel[static_cast<std::size_t>(p.time)];
-        const double dx = p.x - pose.x, dy = p.y - pose.y;
-        if (std::fabs(-hy * dx + hx * dy) > kSideCorridor) return;
-        const double px = f.X(along[static_cast<std::size_t>(p.time)] + hx * dx + hy * dy), py = f.Y(p.z);
-        if (py < top || py >= bottom || px < left || px >= right) return;
-        BlendPixel(canvas, static_cast<int>(px), static_cast<int>(py), ReturnColour(p.category), 0.7);
-      },
-      [](std::size_t) {});
-  for (int pass = 0; pass < 2; ++pass)
-    for (std::size_t s = first; s + 1 < end; ++s)
-      DrawLine(canvas, f.X(along[s]), f.Y(run.poses[s].z), f.X(along[s + 1]), f.Y(run.poses[s + 1].z),
-               pass == 0 ? 4.5 : 2.0, pass == 0 ? kOutline : kPath);
+  return view;
+}
+
+// A return in the side view: placed along the path by how far ahead of its pose it lies, drawn
+// when it lies within the corridor beside the path.
+void DrawSidePoint(Canvas* canvas, const Run& run, const SideView& view, const ExportPoint& p, Colour colour) {
+  const std::size_t s = static_cast<std::size_t>(p.time);
+  const Pose& pose = run.poses[s];
+  const auto [hx, hy] = view.travel[s];
+  const double dx = p.x - pose.x, dy = p.y - pose.y;
+  if (!(std::fabs(-hy * dx + hx * dy) <= kSideCorridor)) return;
+  const SideFrame& f = view.frame;
+  const double px = f.X(view.along[s] + hx * dx * view.scale + hy * dy * view.scale), py = f.Y(p.z);
+  if (!(py >= f.top && py < f.bottom && px >= f.left && px < f.right)) return;
+  BlendPoint(canvas, px, py, colour, 0.7);
+}
+
+void FinishSideView(Canvas* canvas, const Run& run, const SideView& view, std::size_t first, std::size_t end) {
+  if (view.empty) return;
+  const SideFrame& f = view.frame;
+  const std::vector<double>& along = view.along;
+  DrawPath(
+      canvas, first, end, [&](std::size_t s) { return f.X(along[s]); }, [&](std::size_t s) { return f.Y(run.poses[s].z); });
   FillDisc(canvas, f.X(along[first]), f.Y(run.poses[first].z), 6, kStart);
   FillDisc(canvas, f.X(along[end - 1]), f.Y(run.poses[end - 1].z), 6, kEnd);
-  // Height ticks every 5 units, distance at both ends.
-  for (int z = 0; z <= static_cast<int>(zmax); z += 5) {
-    DrawLine(canvas, left - 6, f.Y(z), left, f.Y(z), 1, kDimInk);
-    DrawText(canvas, kMargin, static_cast<int>(f.Y(z)) - 6, std::to_string(z), kDimInk, kText);
+  // Height ticks; distance at the right end.
+  for (const auto& [z, label] : view.ticks) {
+    DrawLine(canvas, f.left - 6, f.Y(z), f.left, f.Y(z), 1, kDimInk);
+    DrawText(canvas, kMargin, static_cast<int>(f.Y(z)) - 6, label, kDimInk, kText);
   }
-  const std::string flown = Thousands(static_cast<uint64_t>(std::lround(along[end - 1] - along[first]))) + " units flown";
-  DrawText(canvas, right - TextWidth(flown, kText), bottom + 4, flown, kDimInk, kText);
+  const std::string flown = LongNumber((along[end - 1] - along[first]) / view.scale) + " units flown";
+  DrawText(canvas, f.right - TextWidth(flown, kText), f.bottom + 4, flown, kDimInk, kText);
 }
 
 void Swatch(Canvas* canvas, int* y, Colour colour, const std::string& label, int kind = 0) {
@@ -224,49 +432,48 @@ void Swatch(Canvas* canvas, int* y, Colour colour, const std::string& label, int
   *y += 24;
 }
 
+// The top view's square: the terrain at 8 pixels a unit, or wider to hold the whole path and
+// every point drawn.
+TopFrame FitTopView(const Run& run, const FanAngles& fan, const Selection& selection, StepRange steps) {
+  Extent shown{INFINITY, -INFINITY, INFINITY, -INFINITY};
+  for (std::size_t s = steps.first; s < steps.end; ++s) IncludePoint(&shown, run.poses[s].x, run.poses[s].y);
+  ForEachPoint(
+      run, fan, selection, [&](const ExportPoint& p) { IncludePoint(&shown, p.x, p.y); }, [](std::size_t) {});
+  const Extent terrain{-kTerrainHalf, kTerrainHalf, -kTerrainHalf, kTerrainHalf};
+  return FitTopFrame(terrain, shown, kTopPadding, kMargin, kTopY, kTopSize);
+}
+
 }  // namespace
 
-double TerrainHeight(const Run& run, double x, double y) {
-  const int i = CellOf(x), j = CellOf(y);
-  const double x0 = GridCoordinate(i), x1 = GridCoordinate(i + 1), y0 = GridCoordinate(j), y1 = GridCoordinate(j + 1);
-  const double u = std::clamp((x - x0) / (x1 - x0), 0.0, 1.0), v = std::clamp((y - y0) / (y1 - y0), 0.0, 1.0);
-  auto z = [&](int a, int b) { return run.terrain[static_cast<std::size_t>(kGridSize * (i + a) + j + b)].z; };
-  if ((i + j) % 2 == 0) {
-    // Diagonal (i, j)-(i+1, j+1): above it (v > u) the triangle with (i, j+1), below with (i+1, j).
-    if (v >= u) return z(0, 0) + u * (z(1, 1) - z(0, 1)) + v * (z(0, 1) - z(0, 0));
-    return z(0, 0) + u * (z(1, 0) - z(0, 0)) + v * (z(1, 1) - z(1, 0));
-  }
-  // Diagonal (i+1, j)-(i, j+1).
-  if (u + v <= 1) return z(0, 0) + u * (z(1, 0) - z(0, 0)) + v * (z(0, 1) - z(0, 0));
-  return z(1, 1) + (1 - u) * (z(0, 1) - z(1, 1)) + (1 - v) * (z(1, 0) - z(1, 1));
-}
+double TerrainHeight(const Run& run, double x, double y) { return HeightInCell(run, CellOf(x), CellOf(y), x, y); }
 
 Canvas DrawFlightPicture(const Run& run, const FanAngles& fan, const Selection& selection,
                          const std::vector<TreeShape>* shapes) {
   Canvas canvas = MakeCanvas(kWidth, kHeight, kBackground);
   const StepRange steps = SelectedSteps(run, selection);
-  DrawTopTerrain(&canvas, run);
-  DrawTopWorld(&canvas, run, shapes);
+  const TopFrame frame = FitTopView(run, fan, selection, steps);
+  DrawTopTerrain(&canvas, run, frame);
+  DrawTopWorld(&canvas, run, shapes, frame);
+  const SideView side = BeginSideView(&canvas, run, steps.first, steps.end);
 
-  uint64_t counts[5] = {};
+  // Each return once: into the top view, into the side view, and counted.
+  uint64_t counts[kReturnClasses] = {};
   ForEachPoint(
       run, fan, selection,
       [&](const ExportPoint& p) {
-        BlendPixel(&canvas, static_cast<int>(ToPixelX(p.x)), static_cast<int>(ToPixelY(p.y)), ReturnColour(p.category),
-                   0.8);
-        ++counts[p.category == kMissCategory ? 0 : p.category == kTerrainBits ? 1 : p.category == kTrunkBits ? 2
-                                                                                  : p.category == kCanopyBits  ? 3
-                                                                                                                  : 4];
+        const ReturnClass c = ClassOf(p.category);
+        BlendPoint(&canvas, frame.X(p.x), frame.Y(p.y), kReturnColours[c], 0.8);
+        if (!side.empty) DrawSidePoint(&canvas, run, side, p, kReturnColours[c]);
+        ++counts[c];
       },
       [](std::size_t) {});
   DrawPath(
-      &canvas, run, steps.first, steps.end, [](const Run& r, std::size_t s) { return ToPixelX(r.poses[s].x); },
-      [](const Run& r, std::size_t s) { return ToPixelY(r.poses[s].y); });
+      &canvas, steps.first, steps.end, [&](std::size_t s) { return frame.X(run.poses[s].x); },
+      [&](std::size_t s) { return frame.Y(run.poses[s].y); });
   if (steps.end > steps.first) {
-    DrawMarker(&canvas, ToPixelX(run.poses[steps.first].x), ToPixelY(run.poses[steps.first].y), kStart, "start");
-    DrawMarker(&canvas, ToPixelX(run.poses[steps.end - 1].x), ToPixelY(run.poses[steps.end - 1].y), kEnd, "end");
+    DrawMarker(&canvas, frame.X(run.poses[steps.first].x), frame.Y(run.poses[steps.first].y), kStart, "start");
+    DrawMarker(&canvas, frame.X(run.poses[steps.end - 1].x), frame.Y(run.poses[steps.end - 1].y), kEnd, "end");
   }
-
   // Title.
   std::string title = "zorvik flight: ";
   if (steps.end > steps.first) {
@@ -275,7 +482,8 @@ Canvas DrawFlightPicture(const Run& run, const FanAngles& fan, const Selection& 
   } else {
     title += "no steps, ";
   }
-  const uint64_t shown = counts[0] + counts[1] + counts[2] + counts[3] + counts[4];
+  uint64_t shown = 0;
+  for (const uint64_t count : counts) shown += count;
   title += Thousands(shown) + " returns";
   if (selection.every > 1) title += " from every " + std::to_string(selection.every) + "th step";
   DrawText(&canvas, kMargin, 18, title, kInk, 3);
@@ -286,11 +494,11 @@ Canvas DrawFlightPicture(const Run& run, const FanAngles& fan, const Selection& 
   y += 30;
   DrawText(&canvas, kLegendX, y, "returns by class", kInk, kText);
   y += 24;
-  Swatch(&canvas, &y, kGroundReturn, "ground  " + Thousands(counts[1]));
-  Swatch(&canvas, &y, kCanopyReturn, "canopy  " + Thousands(counts[3]));
-  Swatch(&canvas, &y, kTrunkReturn, "trunk   " + Thousands(counts[2]));
-  Swatch(&canvas, &y, kRockReturn, "rock    " + Thousands(counts[4]));
-  if (selection.keep_misses) Swatch(&canvas, &y, kMissReturn, "miss    " + Thousands(counts[0]));
+  Swatch(&canvas, &y, kGroundReturn, "ground  " + Thousands(counts[kGroundClass]));
+  Swatch(&canvas, &y, kCanopyReturn, "canopy  " + Thousands(counts[kCanopyClass]));
+  Swatch(&canvas, &y, kTrunkReturn, "trunk   " + Thousands(counts[kTrunkClass]));
+  Swatch(&canvas, &y, kRockReturn, "rock    " + Thousands(counts[kRockClass]));
+  if (selection.keep_misses) Swatch(&canvas, &y, kMissReturn, "miss    " + Thousands(counts[kMissClass]));
   y += 12;
   DrawText(&canvas, kLegendX, y, "world", kInk, kText);
   y += 24;
@@ -310,10 +518,13 @@ Canvas DrawFlightPicture(const Run& run, const FanAngles& fan, const Selection& 
   DrawText(&canvas, kLegendX, y, "0", kDimInk, kText);
   DrawText(&canvas, kLegendX + 200 - TextWidth("3", kText), y, "3", kDimInk, kText);
   y += 36;
-  const int bar = static_cast<int>(10 * kPixelsPerUnit);
-  FillRect(&canvas, kLegendX, y, kLegendX + bar, y + 4, kInk);
-  DrawText(&canvas, kLegendX + bar + 10, y - 5, "10 units", kInk, kText);
+  const double bar_units = RoundStepAtMost(kScaleBarPixels / frame.pixels_per_unit);
+  if (bar_units > 0) {
+    const int bar = static_cast<int>(std::lround(bar_units * frame.pixels_per_unit));
+    FillRect(&canvas, kLegendX, y, kLegendX + bar, y + 4, kInk);
+    DrawText(&canvas, kLegendX + bar + 10, y - 5, LongNumber(bar_units) + " units", kInk, kText);
+  }
 
-  DrawSideView(&canvas, run, fan, selection, steps.first, steps.end);
+  FinishSideView(&canvas, run, side, steps.first, steps.end);
   return canvas;
 }

@@ -13,6 +13,7 @@ packages=(
   parallel util-linux                  # many flights at once (util-linux: flock, setpriv)
   time                                 # GNU time: the batch memory benchmark's peak memory
   nlohmann-json3-dev                   # the export tool reads run.json
+  libdeflate-dev                       # the export tool compresses its picture
   openssh-server openssh-client        # a local ssh login for the batch runner's remote-host route
   slurmctld slurmd slurm-client munge  # a one-node Slurm cluster for the batch's Slurm route
   python3-dev pybind11-dev             # the Python module (built for Debian's python3)
