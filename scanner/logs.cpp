@@ -22,6 +22,10 @@ namespace {
 constexpr const char* kLogFolder = "data";
 constexpr const char* kMovementsName = "data/movements.txt";
 constexpr const char* kLasercastsName = "data/lasercasts.txt";
+
+std::string InFolder(const std::string& folder, const char* name) {
+  return folder.empty() ? std::string(name) : folder + "/" + name;
+}
 // Room for one scan line: three numbers of at most 330 characters (the range and angles are small,
 // but nothing here relies on it), three integers and the separators.
 constexpr size_t kMaxScanLine = 3 * 330 + 3 * 12 + 6;
@@ -39,28 +43,29 @@ char* AppendCachedFixed6(char* out, std::vector<AngleText>* texts, int slot, dou
 }
 
 // Opened for appending: nothing is emptied until the run has really begun (EmptyLogs).
-int OpenForAppend(const char* name) {
-  const int fd = open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) std::fprintf(stderr, "cannot open log %s: %s\n", name, std::strerror(errno));
+int OpenForAppend(const Logs& logs, const std::string& name) {
+  const int fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) std::fprintf(logs.messages, "cannot open log %s: %s\n", name.c_str(), std::strerror(errno));
   return fd;
 }
 
 // Takes the folder's lock through the movement log; a second run is told who holds it.
-bool LockFolder(int fd) {
+bool LockFolder(const Logs& logs, int fd) {
   if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
   const int error = errno;
+  const std::string log_folder = InFolder(logs.folder, kLogFolder);
   char folder[PATH_MAX];
-  if (realpath(kLogFolder, folder) == nullptr) std::snprintf(folder, sizeof folder, "%s", kLogFolder);
+  if (realpath(log_folder.c_str(), folder) == nullptr) std::snprintf(folder, sizeof folder, "%s", log_folder.c_str());
   if (error != EWOULDBLOCK) {
-    std::fprintf(stderr, "cannot lock log %s: %s\n", kMovementsName, std::strerror(error));
+    std::fprintf(logs.messages, "cannot lock log %s: %s\n", logs.movements_name.c_str(), std::strerror(error));
     return false;
   }
   const long holder = LockHolder(fd);
   if (holder > 0) {
-    std::fprintf(stderr, "another run (process %ld) is writing its logs in %s: nothing was changed\n", holder,
+    std::fprintf(logs.messages, "another run (process %ld) is writing its logs in %s: nothing was changed\n", holder,
                  folder);
   } else {
-    std::fprintf(stderr, "another run is writing its logs in %s: nothing was changed\n", folder);
+    std::fprintf(logs.messages, "another run is writing its logs in %s: nothing was changed\n", folder);
   }
   return false;
 }
@@ -70,11 +75,11 @@ bool IsRegularFile(int fd) {
   return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool Empty(int fd, const char* name) {
+bool Empty(const Logs& logs, int fd, const std::string& name) {
   if (fd < 0) return false;
   if (!IsRegularFile(fd)) return true;
   if (ftruncate(fd, 0) != 0) {
-    std::fprintf(stderr, "cannot empty log %s: %s\n", name, std::strerror(errno));
+    std::fprintf(logs.messages, "cannot empty log %s: %s\n", name.c_str(), std::strerror(errno));
     return false;
   }
   return true;
@@ -97,29 +102,35 @@ int WriteAll(int fd, const char* data, size_t size) {
 }
 
 // Cuts a log back to its length after the last whole step.
-void CutBack(int fd, off_t length, const char* name) {
+void CutBack(const Logs& logs, int fd, off_t length, const std::string& name) {
   if (fd < 0 || !IsRegularFile(fd)) return;
   if (ftruncate(fd, length) != 0)
-    std::fprintf(stderr, "cannot cut log %s back to its last whole step: %s\n", name, std::strerror(errno));
+    std::fprintf(logs.messages, "cannot cut log %s back to its last whole step: %s\n", name.c_str(),
+                 std::strerror(errno));
 }
 
-bool Close(int& fd, const char* name) {
+bool Close(const Logs& logs, int& fd, const std::string& name) {
   if (fd < 0) return true;
   const bool closed = close(fd) == 0;
-  if (!closed) std::fprintf(stderr, "error writing log %s: %s\n", name, std::strerror(errno));
+  if (!closed) std::fprintf(logs.messages, "error writing log %s: %s\n", name.c_str(), std::strerror(errno));
   fd = -1;
   return closed;
 }
 
 }  // namespace
 
-bool OpenLogs(Logs* logs) {
+bool OpenLogs(Logs* logs, const std::string& folder, FILE* messages) {
   *logs = Logs{};
-  logs->movements_fd = OpenForAppend(kMovementsName);
-  if (logs->movements_fd >= 0 && !LockFolder(logs->movements_fd)) Close(logs->movements_fd, kMovementsName);
-  if (logs->movements_fd >= 0) logs->lasercasts_fd = OpenForAppend(kLasercastsName);
+  logs->folder = folder;
+  logs->movements_name = InFolder(folder, kMovementsName);
+  logs->lasercasts_name = InFolder(folder, kLasercastsName);
+  logs->messages = messages;
+  logs->movements_fd = OpenForAppend(*logs, logs->movements_name);
+  if (logs->movements_fd >= 0 && !LockFolder(*logs, logs->movements_fd))
+    Close(*logs, logs->movements_fd, logs->movements_name);
+  if (logs->movements_fd >= 0) logs->lasercasts_fd = OpenForAppend(*logs, logs->lasercasts_name);
   if (logs->lasercasts_fd < 0) {
-    Close(logs->movements_fd, kMovementsName);
+    Close(*logs, logs->movements_fd, logs->movements_name);
     return false;
   }
   logs->movements_length = lseek(logs->movements_fd, 0, SEEK_END);
@@ -128,8 +139,8 @@ bool OpenLogs(Logs* logs) {
 }
 
 bool EmptyLogs(Logs* logs) {
-  const bool movements = Empty(logs->movements_fd, kMovementsName);
-  const bool lasercasts = Empty(logs->lasercasts_fd, kLasercastsName);
+  const bool movements = Empty(*logs, logs->movements_fd, logs->movements_name);
+  const bool lasercasts = Empty(*logs, logs->lasercasts_fd, logs->lasercasts_name);
   if (movements) logs->movements_length = 0;
   if (lasercasts) logs->lasercasts_length = 0;
   // Old steps left in front of new ones would make logs of two runs: nothing more is written.
@@ -139,6 +150,7 @@ bool EmptyLogs(Logs* logs) {
 
 bool LogStep(Logs* logs, const Movement& movement, const ScanPattern& pattern, const LaserFan& fan,
              const World& world) {
+  if (logs->discard) return true;
   if (logs->failed) return false;
   const double* motion = movement.motion;
   // Nine numbers: at most 9 * 330 characters with the separators.
@@ -195,10 +207,10 @@ bool LogStep(Logs* logs, const Movement& movement, const ScanPattern& pattern, c
 
   const size_t line_size = static_cast<size_t>(end - line);
   const size_t block_size = static_cast<size_t>(out - block.data());
-  const char* failed_name = kMovementsName;
+  const std::string* failed_name = &logs->movements_name;
   int error = WriteAll(logs->movements_fd, line, line_size);
   if (error == 0) {
-    failed_name = kLasercastsName;
+    failed_name = &logs->lasercasts_name;
     error = WriteAll(logs->lasercasts_fd, block.data(), block_size);
   }
   if (error == 0) {
@@ -206,15 +218,15 @@ bool LogStep(Logs* logs, const Movement& movement, const ScanPattern& pattern, c
     logs->lasercasts_length += static_cast<off_t>(block_size);
     return true;
   }
-  std::fprintf(stderr, "cannot write log %s: %s\n", failed_name, std::strerror(error));
-  CutBack(logs->movements_fd, logs->movements_length, kMovementsName);
-  CutBack(logs->lasercasts_fd, logs->lasercasts_length, kLasercastsName);
+  std::fprintf(logs->messages, "cannot write log %s: %s\n", failed_name->c_str(), std::strerror(error));
+  CutBack(*logs, logs->movements_fd, logs->movements_length, logs->movements_name);
+  CutBack(*logs, logs->lasercasts_fd, logs->lasercasts_length, logs->lasercasts_name);
   logs->failed = true;
   return false;
 }
 
 bool CloseLogs(Logs* logs) {
-  const bool movements = Close(logs->movements_fd, kMovementsName);
-  const bool lasercasts = Close(logs->lasercasts_fd, kLasercastsName);
+  const bool movements = Close(*logs, logs->movements_fd, logs->movements_name);
+  const bool lasercasts = Close(*logs, logs->lasercasts_fd, logs->lasercasts_name);
   return movements && lasercasts && !logs->failed;
 }

@@ -14,6 +14,7 @@
 
 #include <sys/types.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,16 @@ struct AngleText {
 };
 
 struct Logs {
+  // Where they are: "data/movements.txt" and "data/lasercasts.txt" below the folder given to
+  // OpenLogs (the working directory when none is given); the messages name these paths.
+  std::string folder;
+  std::string movements_name;
+  std::string lasercasts_name;
+  // Where messages go: standard error unless the caller collects them.
+  FILE* messages = stderr;
+  // A flight that keeps no logs (an embedding that reads the returns itself): OpenLogs is not
+  // called and LogStep formats and writes nothing.
+  bool discard = false;
   // Open from OpenLogs to CloseLogs; -1 while closed. The movement log's descriptor holds the
   // lock that keeps a second run out of the same folder.
   int movements_fd = -1;
@@ -57,8 +68,9 @@ struct Movement {
 // that two runs never write into one folder. The `data` directory must exist. On failure (no
 // such directory, a file that cannot be opened, another run holding the lock) prints a message
 // naming the file or folder, the reason and, for a lock, the process holding it when it can be
-// found, leaves both logs closed and returns false.
-bool OpenLogs(Logs* logs);
+// found, leaves both logs closed and returns false. `folder` holds the `data` directory (empty:
+// the working directory); messages go to `messages`.
+bool OpenLogs(Logs* logs, const std::string& folder = {}, FILE* messages = stderr);
 // Empties both open logs: each run starts them afresh. Called once the frame loop has started,
 // so that a run refused at start (a bad option, a missing texture) leaves the previous run's logs
 // as they were. A log that is no regular file (a device, a pipe) has nothing to empty. Returns
@@ -68,7 +80,7 @@ bool EmptyLogs(Logs* logs);
 // `pattern`) as the collision pass left them, each hit named by its identifier in `world`. Returns true when both logs hold
 // the step whole. The first write that fails is reported on standard error by file and reason,
 // both logs are cut back to the last whole step, logs->failed is set and this and every later
-// call return false, writing nothing.
+// call return false, writing nothing. With logs->discard it does nothing and returns true.
 bool LogStep(Logs* logs, const Movement& movement, const ScanPattern& pattern, const LaserFan& fan,
              const World& world);
 // Closes both logs (and so releases the lock). Returns false when a write failed during the run

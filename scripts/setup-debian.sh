@@ -17,6 +17,8 @@ packages=(
   libdeflate-dev                       # the export tool compresses its picture
   openssh-server openssh-client        # a local ssh login for the batch runner's remote-host route
   slurmctld slurmd slurm-client munge  # a one-node Slurm cluster for the batch's Slurm route
+  python3-dev pybind11-dev             # the Python module (built for Debian's python3)
+  python3-pytest python3-matplotlib    # its tests, and the README's plotting example
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,5 @@
 #include "simulator/camera.h"
 
-#include <drawstuff/drawstuff.h>
-
 #include "geometry/matrices.h"
 #include "simulator/sim_state.h"
 
@@ -19,6 +17,6 @@ ChaseView UpdateCamera(SimState* state, const double* T) {
   const ChaseView view = ChaseCameraView(T, state->helicopter.heading);
   state->camera_hpr[0] = static_cast<float>(view.heading);
   for (int k = 0; k < 3; ++k) state->camera_position[k] = static_cast<float>(view.position[k]);
-  dsSetViewpoint(state->camera_position, state->camera_hpr);
+  state->camera_moved = true;
   return view;
 }

@@ -14,6 +14,7 @@ struct ChaseView {
 
 // The view behind the pose of T (the helicopter's transform) turned to `heading`.
 ChaseView ChaseCameraView(const double* T, double heading);
-// Places the window's viewpoint behind the pose of T: writes state->camera_position and the heading of
-// state->camera_hpr and hands them to the window. Returns the view for the console's camera lines.
+// Places the camera behind the pose of T: writes state->camera_position and the heading of
+// state->camera_hpr and sets state->camera_moved (the window's callbacks hand the view to the
+// window). Returns the view for the console's camera lines.
 ChaseView UpdateCamera(SimState* state, const double* T);

@@ -2,6 +2,7 @@
 
 #include "scanner/laser_fan.h"
 #include "simulator/collision_index.h"
+#include "simulator/ode_guard.h"
 #include "simulator/sim_state.h"
 #include "world/trees_and_rocks.h"
 #include "world/world_constants.h"
@@ -15,7 +16,7 @@ void ClearCollisionOutcome(CollisionOutcome* outcome) {
 void NearCallback(void* data, dGeomID o1, dGeomID o2) {
   auto* outcome = static_cast<CollisionOutcome*>(data);
   dContact contacts[kMaxContacts];
-  const int n = dCollide(o1, o2, kMaxContacts, &contacts[0].geom, sizeof(dContact));
+  const int n = CollideGeoms(o1, o2, kMaxContacts, &contacts[0].geom, sizeof(dContact));
   if (n == 0) return;
   const bool ray_first = dGeomGetClass(o1) == dRayClass;
   if (!ray_first && dGeomGetClass(o2) != dRayClass) {

@@ -31,6 +31,10 @@ void GiveUp(Console* console, int error) {
 }
 
 bool Emit(Console* console, const std::string& text) {
+  if (console->kept_apart) {
+    console->kept += text;
+    return true;
+  }
   if (console->gone) return false;
   errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && !std::ferror(stdout)) return true;
@@ -81,6 +85,7 @@ bool PrintStepReport(Console* console, const StepReport& report) {
 bool ConsoleFailed(const Console& console) { return console.gone && console.error != EINTR; }
 
 bool FinishConsole(Console* console, bool stopped_by_signal) {
+  if (console->kept_apart) return true;
   if (!console->gone && stopped_by_signal) {
     pollfd out = {STDOUT_FILENO, POLLOUT, 0};
     if (poll(&out, 1, 0) != 1 || (out.revents & POLLOUT) == 0) SilenceStandardOutput();

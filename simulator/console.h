@@ -7,6 +7,8 @@
 // signal interrupts, instead of one that stdio would start again.
 #pragma once
 
+#include <string>
+
 #include "geometry/types.h"
 #include "simulator/camera.h"
 
@@ -17,6 +19,10 @@ struct World;
 struct Console {
   bool gone = false;  // a write failed
   int error = 0;      // its errno: EINTR is a stop signal arriving while the reader did not read
+  // An embedding that keeps the report for itself: the text is appended to `kept` (which the
+  // embedding empties as it reads it) and standard output is never touched.
+  bool kept_apart = false;
+  std::string kept;
 };
 
 // What one step reports.

@@ -18,7 +18,7 @@
 #include "simulator/build_world.h"
 #include "simulator/run_options.h"
 #include "simulator/sim_state.h"
-#include "simulator/simulation.h"
+#include "simulator/window_callbacks.h"
 #include "simulator/simulator_constants.h"
 #include "simulator/standard_streams.h"
 #include "simulator/textures_path.h"

@@ -86,21 +86,24 @@ std::string RunRecordText(const RunOptions& options, const double* start) {
   return text + "}\n";
 }
 
-bool WriteRunRecord(const RunOptions& options, const double* start) {
+bool WriteRunRecord(const RunOptions& options, const double* start, const std::string& folder, FILE* messages) {
   const std::string text = RunRecordText(options, start);
-  FILE* file = std::fopen(kRunRecordTemporary, "w");
+  const std::string prefix = folder.empty() ? std::string() : folder + "/";
+  const std::string name = prefix + kRunRecordName;
+  const std::string temporary = prefix + kRunRecordTemporary;
+  FILE* file = std::fopen(temporary.c_str(), "w");
   if (file == nullptr) {
-    std::fprintf(stderr, "cannot create %s: %s\n", kRunRecordName, std::strerror(errno));
+    std::fprintf(messages, "cannot create %s: %s\n", name.c_str(), std::strerror(errno));
     return false;
   }
   errno = 0;
   bool done = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
   done = std::fclose(file) == 0 && done;
-  done = done && std::rename(kRunRecordTemporary, kRunRecordName) == 0;
+  done = done && std::rename(temporary.c_str(), name.c_str()) == 0;
   if (!done) {
     const int error = errno;
-    std::fprintf(stderr, "cannot write %s: %s\n", kRunRecordName, error != 0 ? std::strerror(error) : "write failed");
-    std::remove(kRunRecordTemporary);
+    std::fprintf(messages, "cannot write %s: %s\n", name.c_str(), error != 0 ? std::strerror(error) : "write failed");
+    std::remove(temporary.c_str());
   }
   return done;
 }

@@ -23,13 +23,15 @@
 // strings JSON-escaped.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 struct RunOptions;
 
 // The record's text.
 std::string RunRecordText(const RunOptions& options, const double* start);
-// Writes the record to "run.json" in the working directory, whole or not at all (through a
-// temporary file renamed over it). On failure prints a message naming the file and the reason on
-// standard error and returns false.
-bool WriteRunRecord(const RunOptions& options, const double* start);
+// Writes the record to "run.json" in `folder` (empty: the working directory), whole or not at all
+// (through a temporary file renamed over it). On failure prints a message naming the file and the
+// reason on `messages` and returns false.
+bool WriteRunRecord(const RunOptions& options, const double* start, const std::string& folder = {},
+                    FILE* messages = stderr);

@@ -1,11 +1,18 @@
-// The state that the whole program shares. One instance, `sim`, lives for the whole run and
-// composes the layers' records: the world, the laser fan, the logs and the helicopter.
+// The state of one flight: it composes the layers' records (the world, the laser fan, the logs and
+// the helicopter). The program has one instance, `sim`, for the whole run; an embedding may hold
+// several, each in a space of its own, since the step and everything below it work only on the
+// state they are given (but for the two process-wide things the world and ODE share: the C
+// library's rand, which building a world draws from, and ODE's mesh colliders, see ode_guard.h).
 //
 // Before and after the frame loop only the main thread touches it; while the loop runs only
 // the loop's callbacks do, one after another, so nothing here is locked.
 #pragma once
 
 #include <ode/ode.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
 
 #include "scanner/laser_fan.h"
 #include "scanner/logs.h"
@@ -26,8 +33,14 @@ struct SimState {
   ScanPattern scan_pattern = DefaultScanPattern();
   // The scanner's noise, seeded by BuildWorld; drawn from by the step's logging only.
   ScanNoise noise;
-  // run.json could not be written (the message is on standard error): the run has failed.
+  // run.json could not be written (the message went to `messages`): the run has failed.
   bool run_record_failed = false;
+  // Where the world files and run.json go (the logs' folder is given to OpenLogs): empty for the
+  // working directory. Without files_written none of them is written.
+  std::string folder;
+  bool files_written = true;
+  // Where the messages about files and the start go.
+  FILE* messages = stderr;
 
   // The collision space of every geom. Written by main; read by whoever creates geoms and by
   // the step's collision pass.
@@ -47,9 +60,11 @@ struct SimState {
   int time = 0;                // number of logged steps: the scan number of both logs
 
   // Chase camera as handed to the window: position, and heading/pitch/roll in degrees.
-  // Written by UpdateCamera; only the heading ever changes.
+  // Written by UpdateCamera; only the heading ever changes. camera_moved says whether the last
+  // step moved it, so that the window's view follows.
   float camera_position[3] = {0.0f, 0.0f, 0.0f};
   float camera_hpr[3] = {0.0f, kCameraPitch, 0.0f};
+  bool camera_moved = false;
 
   // The step's laser rays and their returns; null rays outside a step. Written by CastLaserFan,
   // the collision pass and DestroyLaserRays, read by LogStep.
@@ -59,7 +74,7 @@ struct SimState {
   Logs logs;
   // Standard output; once a write to it fails the run prints nothing more and ends.
   Console console;
-  // A world file could not be written (the message is on standard error): the run has failed.
+  // A world file could not be written (the message went to `messages`): the run has failed.
   bool world_files_failed = false;
 
   // The world, built once by BuildWorld and read-only afterwards (but for Tree::canopy_hit, which
@@ -73,6 +88,11 @@ struct SimState {
   bool literal_collision_pass = false;
   // What the step's pass saw: read by the step (flag, canopy marks) and the scene (markers).
   CollisionOutcome last_pass;
+
+  // Called by a logged step with the state as logged (the fan's returns with their noise, the
+  // pose, time not yet advanced), before the rays are destroyed; empty in the program.
+  std::function<void(const SimState&)> on_logged_step;
 };
 
+// The program's one flight, defined with the window's callbacks that fly it.
 extern SimState sim;

@@ -1,13 +1,10 @@
 #include "simulator/simulation.h"
 
-#include <drawstuff/drawstuff.h>
-
 #include "geometry/matrices.h"
 #include "geometry/vectors.h"
 #include "simulator/autopilot.h"
 #include "simulator/camera.h"
 #include "simulator/console.h"
-#include "simulator/scene.h"
 #include "simulator/sim_state.h"
 #include "simulator/swept_path.h"
 
@@ -25,15 +22,6 @@ Movement CurrentMovement(const SimState& state) {
 
 }  // namespace
 
-void StartCallback() {
-  // Logs that cannot be started afresh, or a console already gone, end the run before its first step.
-  if (!EmptyLogs(&sim.logs)) dsStop();
-  Matrix4 T;
-  MakeIdentityMatrix4(T);
-  MakeHeliTransform(T, sim.helicopter.position, sim.helicopter.heading);
-  if (!PrintCameraLines(&sim.console, sim.helicopter.position, UpdateCamera(&sim, T))) dsStop();
-}
-
 bool TakeStep(SimState* state) {
   Helicopter& helicopter = state->helicopter;
   StepReport report;
@@ -42,6 +30,7 @@ bool TakeStep(SimState* state) {
   CopyVector3(saved_position, helicopter.position);
   const double saved_heading = helicopter.heading;
   bool writable = true;
+  state->camera_moved = false;
 
   Matrix4 T;
   MoveHelicopter(&helicopter, T);
@@ -69,6 +58,7 @@ bool TakeStep(SimState* state) {
     AddScanNoise(&state->noise, state->scan_pattern, &state->fan);
     // A log that cannot be written ends the run: the step under way is the last.
     writable = LogStep(&state->logs, CurrentMovement(*state), state->scan_pattern, state->fan, state->world);
+    if (state->on_logged_step) state->on_logged_step(*state);
     state->time += 1;
   }
 
@@ -88,15 +78,3 @@ bool TakeSteeredStep(SimState* state) {
   return writable && !autopilot.done && !autopilot.gave_up;
 }
 
-void StepCallback(int /*pause*/) {
-  const bool go_on = TakeSteeredStep(&sim);
-  DrawScene(sim);
-  if (!go_on) dsStop();
-}
-
-void CommandCallback(int cmd) {
-  const auto mode = FlightModeForKey(cmd);
-  if (!mode) return;
-  DisengageAutopilot(&sim.autopilot);
-  sim.helicopter.flight_mode = *mode;
-}

@@ -2,6 +2,7 @@
 
 #include <ode/ode.h>
 
+#include "simulator/ode_guard.h"
 #include "simulator/simulator_constants.h"
 #include "world/world.h"
 
@@ -17,7 +18,7 @@ bool Touches(dGeomID sphere, dGeomID geom) {
   for (int k = 0; k < 3; ++k)
     if (a[2 * k] > b[2 * k + 1] || b[2 * k] > a[2 * k + 1]) return false;
   dContactGeom contacts[kMaxContacts];
-  return dCollide(sphere, geom, kMaxContacts, contacts, sizeof(dContactGeom)) > 0;
+  return CollideGeoms(sphere, geom, kMaxContacts, contacts, sizeof(dContactGeom)) > 0;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "geometry/vectors.h"
 #include "simulator/collision_index.h"
+#include "simulator/ode_guard.h"
 #include "simulator/simulator_constants.h"
 
 // ODE's own capsule tests serve for the capsules of trees and rocks, but its capsule and sphere
@@ -147,7 +148,7 @@ bool ShapeTouchesPath(dGeomID geom, const double* from, const double* to) {
   dRFromZAxis(R, along[0], along[1], along[2]);
   dGeomSetRotation(swept, R);
   dContactGeom contact;
-  const bool touches = dCollide(swept, geom, 1, &contact, sizeof contact) > 0;
+  const bool touches = CollideGeoms(swept, geom, 1, &contact, sizeof contact) > 0;
   dGeomDestroy(swept);
   return touches;
 }

@@ -1,10 +1,12 @@
-// The world description files, written once at start into the working directory:
+// The world description files, written once at start into the working directory
+// (or a folder given):
 // "terrain.txt" (one line per grid vertex), "trees.txt" (one per tree) and "rocks.txt" (one per
 // rock), numbers with "%f" and geom identifiers with "%d", separated by blanks; and read back
 // from a run's folder by the programs that use a run offline.
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -39,9 +41,10 @@ struct WorldFileLines {
   std::vector<RockLine> rocks;
 };
 
-// A file that cannot be created or written is reported on standard error by name and reason,
-// and skipped; the others are still written. Returns true when all three were written.
-bool WriteWorldFiles(const World& world);
+// Writes the three files into `folder` (empty: the working directory). A file that cannot be
+// created or written is reported on `messages` by its path and the reason, and skipped; the
+// others are still written. Returns true when all three were written.
+bool WriteWorldFiles(const World& world, const std::string& folder = {}, FILE* messages = stderr);
 
 // Reads dir/terrain.txt, dir/trees.txt and dir/rocks.txt, the run having `trees` trees and
 // `rocks` rocks (`whence` says who says so, for the message when a file holds another number).

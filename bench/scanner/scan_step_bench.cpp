@@ -28,6 +28,7 @@
 #include "simulator/helicopter.h"
 #include "simulator/sim_state.h"
 #include "simulator/simulation.h"
+#include "simulator/window_callbacks.h"
 #include "simulator/swept_path.h"
 #include "world/world.h"
 

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include <fstream>
 #include <memory>
@@ -208,6 +210,37 @@ TEST(OpenLogsTest, EarlierLogsSurviveWhenTheSecondLogCannotBeOpened) {
   std::string line;
   std::getline(in, line);
   EXPECT_EQ(line, "earlier run");
+}
+
+// Logs in a folder given instead of the working directory: the folder's lock, and messages that
+// name the folder's paths on the stream given, none on standard error.
+TEST_F(LogsTest, LogsInAGivenFolderShareItsLockAndReportOnTheGivenStream) {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* messages = open_memstream(&text, &size);
+  ASSERT_NE(messages, nullptr);
+  const std::string folder = dir_.path().string();
+  Logs second;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(OpenLogs(&second, folder, messages)) << "the working-directory logs hold this folder";
+  CloseLogs(&logs_);
+  ASSERT_TRUE(OpenLogs(&second, folder, messages));
+  ASSERT_TRUE(EmptyLogs(&second));
+  EXPECT_EQ(second.movements_name, folder + "/data/movements.txt");
+  EXPECT_TRUE(CloseLogs(&second));
+  // From another working directory, a log that cannot be opened is named by the folder's path.
+  ScopedWorkingDirectory elsewhere(fs::temp_directory_path());
+  fs::remove(dir_.path() / "data" / "lasercasts.txt");
+  fs::create_directory(dir_.path() / "data" / "lasercasts.txt");
+  Logs third;
+  EXPECT_FALSE(OpenLogs(&third, folder, messages));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  std::fclose(messages);
+  const std::string said(text, size);
+  std::free(text);
+  EXPECT_EQ(said, "another run (process " + std::to_string(getpid()) + ") is writing its logs in " +
+                      fs::canonical(dir_.path() / "data").string() + ": nothing was changed\n" +
+                      "cannot open log " + folder + "/data/lasercasts.txt: Is a directory\n");
 }
 
 }  // namespace

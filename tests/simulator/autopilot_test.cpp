@@ -17,6 +17,7 @@
 #include "simulator/sim_state.h"
 #include "simulator/simulation.h"
 #include "simulator/start_height.h"
+#include "simulator/window_callbacks.h"
 #include "tests/support/file_text.h"
 #include "tests/support/flight_fixture.h"
 

@@ -1,5 +1,7 @@
 #include "simulator/simulation.h"
+#include "simulator/window_callbacks.h"
 
+#include <drawstuff/drawstuff.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -94,6 +96,28 @@ TEST_F(StepTest, WorldReportComesFirstAndTheSphereTakesTheIdentifierAfterTheWorl
   BuildWorld(&sim);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "creating 3DWorld\n" + std::string(100, '\n'));
   EXPECT_EQ(GeomId(sim.world, sim.helicopter.sphere), 352);
+}
+
+// The step only computes the view; the window's callback hands it over, in moving logged steps
+// only, so that while hovering the view stays where the mouse put it.
+TEST_F(StepTest, TheWindowGetsTheViewOfMovingStepsOnly) {
+  float mouse_xyz[3] = {7, 8, 9}, mouse_hpr[3] = {10, -20, 0};
+  dsSetViewpoint(mouse_xyz, mouse_hpr);
+  testing::internal::CaptureStdout();
+  StepCallback(0);  // hovering
+  float xyz[3], hpr[3];
+  dsGetViewpoint(xyz, hpr);
+  EXPECT_FALSE(sim.camera_moved);
+  EXPECT_EQ(xyz[0], 7.0f);
+  EXPECT_EQ(hpr[0], 10.0f);
+  CommandCallback('.');
+  StepCallback(0);
+  testing::internal::GetCapturedStdout();
+  dsGetViewpoint(xyz, hpr);
+  EXPECT_TRUE(sim.camera_moved);
+  for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(xyz[k], sim.camera_position[k]);
+  EXPECT_NEAR(hpr[0], sim.camera_hpr[0], 1e-3);
+  EXPECT_EQ(hpr[1], -17.0f);
 }
 
 TEST_F(StepTest, SeveralKeysBetweenStepsApplyInOrder) {

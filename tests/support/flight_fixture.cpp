@@ -6,7 +6,7 @@
 #include "scanner/logs.h"
 #include "simulator/build_world.h"
 #include "simulator/sim_state.h"
-#include "simulator/simulation.h"
+#include "simulator/window_callbacks.h"
 
 void StartFreshSimulation() {
   dInitODE2(0);

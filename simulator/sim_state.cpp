@@ -1,3 +1,0 @@
-#include "simulator/sim_state.h"
-
-SimState sim;
