@@ -23,7 +23,11 @@
 #pragma GCC diagnostic pop
 
 #include "export/canvas.h"
+#include "export/picture.h"
 #include "export/picture_frame.h"
+#include "export/progress.h"
+#include "export/run_info.h"
+#include "export/run_reader.h"
 #include "tests/support/child_process.h"
 #include "tests/support/world_fixture.h"
 
@@ -242,31 +246,25 @@ void PrintTo(const HugeCoordinate& c, std::ostream* out) { *out << c.name; }
 
 class FlightPictureHugeTest : public ::testing::TestWithParam<HugeCoordinate> {};
 
+// The exporter refuses a pose no flight can reach, so the picture of one is drawn from a run read
+// whole and then changed: the picture must stay bounded in time and true for whatever it is given.
+Picture DrawPictureWithPose30(const fs::path& run_dir, int field, double value) {
+  const FanAngles fan = MakeFanAngles(ReadRunInfo(run_dir).scanner);
+  Progress quiet;
+  ::Run run = ReadRun(run_dir, fan, &quiet);
+  ::Pose& pose = run.poses.at(30);
+  (field == 5 ? pose.x : field == 6 ? pose.y : pose.z) = value;
+  const Canvas canvas = DrawFlightPicture(run, fan, Selection{}, nullptr);
+  Picture picture;
+  picture.width = canvas.width;
+  picture.height = canvas.height;
+  picture.rgb.assign(canvas.rgb.begin(), canvas.rgb.end());
+  return picture;
+}
+
 TEST_P(FlightPictureHugeTest, IsDrawnWithThePathReachingIt) {
   const HugeCoordinate& c = GetParam();
-  TemporaryDirectory folder;
-  const fs::path run = folder.path() / "run";
-  fs::copy(OffTerrainRun(), run, fs::copy_options::recursive);
-  // Pose 30 of the logged flight gets the huge value.
-  std::ifstream in(OffTerrainRun() / "data" / "movements.txt");
-  std::ostringstream edited;
-  int number = 0;
-  for (std::string line; std::getline(in, line); ++number) {
-    if (number == 30) {
-      std::vector<std::string> fields;
-      std::istringstream split(line);
-      for (std::string f; std::getline(split, f, '\t');) fields.push_back(f);
-      char value[400];
-      std::snprintf(value, sizeof value, "%.6f", c.value);
-      fields[static_cast<std::size_t>(c.field)] = value;
-      line.clear();
-      for (std::size_t f = 0; f < fields.size(); ++f) line += (f ? "\t" : "") + fields[f];
-    }
-    edited << line << "\n";
-  }
-  std::ofstream(run / "data" / "movements.txt", std::ios::trunc) << edited.str();
-
-  const Picture picture = ExportPicture(run, folder.path() / "export");
+  const Picture picture = DrawPictureWithPose30(OffTerrainRun(), c.field, c.value);
   ASSERT_EQ(picture.width, kPictureWidth);
   EXPECT_GT(FindMarker(picture, kEnd).count, 20) << "the path's end is not drawn";
   if (c.reach == Reach::kSideViewTop) {
