@@ -383,7 +383,7 @@ std::string CopiedKeysFileName(int index) {
 namespace {
 
 // The scanner column only when a row chose a pattern, and the two path columns only where a row
-// flies one: other plans read as they always have.
+// flies one: other plans are written with the eight columns alone.
 bool NamesScanner(const Plan& plan) {
   return std::any_of(plan.rows.begin(), plan.rows.end(), [](const PlanRow& row) { return !row.scanner.empty(); });
 }

@@ -50,6 +50,7 @@ constexpr Colour kPath{255, 255, 255};
 constexpr Colour kOutline{0, 0, 0};
 constexpr Colour kStart{0, 220, 255};
 constexpr Colour kEnd{255, 40, 200};
+constexpr Colour kWaypoint{255, 225, 40};
 // The typical canopy radius, for a picture drawn without the rebuilt world.
 constexpr double kTypicalCanopyRadius = 0.9;
 
@@ -423,6 +424,7 @@ void Swatch(Canvas* canvas, int* y, Colour colour, const std::string& label, int
 TopFrame FitTopView(const Run& run, const FanAngles& fan, const Selection& selection, StepRange steps) {
   Extent shown{INFINITY, -INFINITY, INFINITY, -INFINITY};
   for (std::size_t s = steps.first; s < steps.end; ++s) IncludePoint(&shown, run.poses[s].x, run.poses[s].y);
+  for (const Waypoint& w : run.info.waypoints) IncludePoint(&shown, w.x, w.y);
   ForEachPoint(
       run, fan, selection, [&](const ExportPoint& p) { IncludePoint(&shown, p.x, p.y); }, [](std::size_t) {});
   const Extent terrain{-kTerrainHalf, kTerrainHalf, -kTerrainHalf, kTerrainHalf};
@@ -477,6 +479,12 @@ Canvas DrawFlightPicture(const Run& run, const FanAngles& fan, const Selection& 
   DrawPath(
       &canvas, steps.first, steps.end, [&](std::size_t s) { return frame.X(run.poses[s].x); },
       [&](std::size_t s) { return frame.Y(run.poses[s].y); });
+  // The autopilot's waypoints, where the flight had any: a ring each, over the path.
+  for (const Waypoint& w : run.info.waypoints) {
+    FillDisc(&canvas, frame.X(w.x), frame.Y(w.y), 5.5, kOutline);
+    FillDisc(&canvas, frame.X(w.x), frame.Y(w.y), 4, kWaypoint);
+    FillDisc(&canvas, frame.X(w.x), frame.Y(w.y), 2, kOutline);
+  }
   if (steps.end > steps.first) {
     DrawMarker(&canvas, frame.X(run.poses[steps.first].x), frame.Y(run.poses[steps.first].y), kStart, "start");
     DrawMarker(&canvas, frame.X(run.poses[steps.end - 1].x), frame.Y(run.poses[steps.end - 1].y), kEnd, "end");
@@ -511,6 +519,7 @@ Canvas DrawFlightPicture(const Run& run, const FanAngles& fan, const Selection& 
   Swatch(&canvas, &y, kPath, "flight path", 2);
   Swatch(&canvas, &y, kStart, "start", 1);
   Swatch(&canvas, &y, kEnd, "end", 1);
+  if (!run.info.waypoints.empty()) Swatch(&canvas, &y, kWaypoint, "waypoint", 1);
   y += 12;
   DrawText(&canvas, kLegendX, y, "terrain height", kInk, kText);
   y += 24;

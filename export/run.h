@@ -9,6 +9,7 @@
 
 #include "export/large_pages.h"
 #include "scanner/scan_pattern.h"
+#include "simulator/flight_path.h"
 #include "world/world_files.h"
 
 // From run.json when the run has one; the defaults describe a run made before zorvik wrote it.
@@ -18,6 +19,9 @@ struct RunInfo {
   int trees = 0;
   int rocks = 0;
   ScanPattern scanner;  // run.json's "scanner"; without it the default fan
+  // The autopilot's waypoints: run.json's "path", or those of its "survey"; empty for a flight
+  // by keys.
+  std::vector<Waypoint> waypoints;
 };
 
 // A line of data/movements.txt: the pose after the step's move.

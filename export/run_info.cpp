@@ -9,12 +9,16 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "export/export_constants.h"
 #include "export/input_error.h"
 #include "scanner/scan_pattern_file.h"
+#include "simulator/flight_path.h"
+#include "simulator/simulator_constants.h"
+#include "simulator/survey.h"
 
 namespace {
 
@@ -90,6 +94,54 @@ nlohmann::json ParseStrictly(const std::string& text) {
   }
 }
 
+// A coordinate as zorvik writes it: a number within the range a path file takes.
+double Coordinate(const nlohmann::json& value, const std::string& where) {
+  if (!value.is_number() || !std::isfinite(value.get<double>()) || std::fabs(value.get<double>()) > kPathCoordinateLimit)
+    throw ExportError("run.json: " + where + ": " + value.dump() + " is not a number from -" +
+                      std::to_string(static_cast<int>(kPathCoordinateLimit)) + " to " +
+                      std::to_string(static_cast<int>(kPathCoordinateLimit)));
+  return value.get<double>();
+}
+
+// "path": [[x, y, z], ...], as -path flew them.
+std::vector<Waypoint> PathWaypoints(const nlohmann::json& path) {
+  if (!path.is_array()) throw ExportError("run.json: \"path\": must be a list of [x, y, z]");
+  if (path.size() > static_cast<std::size_t>(kMaxWaypoints))
+    throw ExportError("run.json: \"path\": more than " + std::to_string(kMaxWaypoints) + " waypoints");
+  std::vector<Waypoint> waypoints;
+  for (std::size_t k = 0; k < path.size(); ++k) {
+    const nlohmann::json& point = path[k];
+    const std::string where = "\"path\" waypoint " + std::to_string(k + 1);
+    if (!point.is_array() || point.size() != 3) throw ExportError("run.json: " + where + ": must be [x, y, z]");
+    waypoints.push_back({Coordinate(point[0], where), Coordinate(point[1], where), Coordinate(point[2], where)});
+  }
+  return waypoints;
+}
+
+// "survey": {"x0", "y0", "x1", "y1", "height", "spacing"}, made into its waypoints as zorvik made
+// them for the start that run.json names.
+std::vector<Waypoint> SurveyOf(const nlohmann::json& document) {
+  const nlohmann::json& survey = document.at("survey");
+  if (!survey.is_object()) throw ExportError("run.json: \"survey\": must be an object");
+  std::string text;
+  for (const char* key : {"x0", "y0", "x1", "y1", "height", "spacing"}) {
+    if (!survey.contains(key) || !survey.at(key).is_number())
+      throw ExportError("run.json: \"survey\": \"" + std::string(key) + "\" must be a number");
+    text += (text.empty() ? "" : ",") + survey.at(key).dump();
+  }
+  Survey parsed;
+  std::string error;
+  if (!ParseSurvey(&parsed, &error, text)) throw ExportError("run.json: \"survey\": " + error);
+  double start_x = 0, start_y = 0;
+  if (document.contains("start")) {
+    const nlohmann::json& start = document.at("start");
+    if (!start.is_array() || start.size() != 3) throw ExportError("run.json: \"start\": must be [x, y, z]");
+    start_x = Coordinate(start[0], "\"start\"");
+    start_y = Coordinate(start[1], "\"start\"");
+  }
+  return SurveyWaypoints(parsed, start_x, start_y);
+}
+
 }  // namespace
 
 RunInfo ReadRunInfo(const std::filesystem::path& run_dir) {
@@ -111,6 +163,8 @@ RunInfo ReadRunInfo(const std::filesystem::path& run_dir) {
   if (document.contains("scanner") &&
       !ParseScanPattern(document.at("scanner").dump(), &info.scanner, &refusal))
     throw ExportError("run.json: \"scanner\": " + refusal);
+  if (document.contains("path")) info.waypoints = PathWaypoints(document.at("path"));
+  if (document.contains("survey")) info.waypoints = SurveyOf(document);
   if (info.trees + info.rocks > vertices)
     throw ExportError("run.json: " + std::to_string(info.trees) + " trees and " + std::to_string(info.rocks) +
                       " rocks do not fit on " + std::to_string(vertices) + " terrain vertices");

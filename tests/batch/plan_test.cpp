@@ -275,7 +275,7 @@ TEST_F(PlanTest, ScannerIsABuiltInOrAFileFromThePlansFolderAndOnlyPlansNamingOne
   for (size_t r = 0; r < plan.rows.size(); ++r) EXPECT_EQ(ZorvikArguments(copy.rows[r]), ZorvikArguments(plan.rows[r]));
   EXPECT_EQ(PlanCsv(plan).substr(0, PlanCsv(plan).find('\n')), "name,seed,trees,rocks,frames,keys,range_noise,dropout,scanner");
 
-  // A plan without a pattern is written as it always was.
+  // A plan without a pattern is written with the eight columns alone.
   ASSERT_TRUE(Check(&plan, &errors, kHeader + "a,3,,,40,,0.1,\n"));
   EXPECT_EQ(PlanCsv(plan), kHeader + "a,3,,,40,,0.1,\n");
 }

@@ -155,6 +155,9 @@ Picture ExportPicture(const fs::path& run, const fs::path& out, std::vector<std:
   return ReadPicture(out / "flight.png");
 }
 
+// The waypoints' yellow rings in the top view.
+Found WaypointRings(const Picture& picture) { return FindColour(picture, {255, 225, 40}, kTopView); }
+
 // Whether `units` is 1, 2 or 5 times a power of ten, within `tolerance` (relative).
 bool IsRound(double units, double tolerance) {
   const double power = std::pow(10.0, std::floor(std::log10(units)));
@@ -292,6 +295,36 @@ INSTANTIATE_TEST_SUITE_P(
                       HugeCoordinate{"YMinus1e9", 6, -1e9, Reach::kTopViewEdge},
                       HugeCoordinate{"XLowestDouble", 5, std::numeric_limits<double>::lowest(), Reach::kTopViewEdge}),
     [](const ::testing::TestParamInfo<HugeCoordinate>& param) { return std::string(param.param.name); });
+
+// A path flight's picture rings each waypoint, from run.json's "path" or "survey"; a flight by
+// keys has none.
+TEST(FlightPictureTest, WaypointsOfAPathOrSurveyAreMarkedAndAKeyFlightHasNone) {
+  EXPECT_EQ(WaypointRings(ExportPicture(OffTerrainRun(), TemporaryDirectory().path() / "keys")).count, 0);
+  struct Case {
+    const char* name;
+    std::vector<std::string> route;
+    int rings;
+  };
+  const Case cases[] = {{"path", {"-path", "p.txt"}, 2}, {"survey", {"-survey", "-20,-20,20,20,8,20"}, 6}};
+  for (const Case& c : cases) {
+    TemporaryDirectory folder;
+    fs::create_directory(folder.path() / "data");
+    std::ofstream(folder.path() / "p.txt") << "6 0 5\n10 6 6\n";
+    std::vector<std::string> args = {ZORVIK_PROGRAM, "-nographics", "-frames", "400"};
+    args.insert(args.end(), c.route.begin(), c.route.end());
+    {
+      ScopedWorkingDirectory in(folder.path());
+      const ChildResult flight = RunLimited(args);
+      ASSERT_EQ(flight.exit_code, 0) << c.name << ": " << flight.output.substr(0, 2000);
+    }
+    const Picture picture = ExportPicture(folder.path(), folder.path() / "export");
+    const Found rings = WaypointRings(picture);
+    // Each ring is a small yellow annulus, its edge blended; the path and the end marker may cover
+    // part of one, never all of it.
+    EXPECT_GE(rings.count, 3 * c.rings) << c.name;
+    EXPECT_LE(rings.count, 60 * c.rings) << c.name;
+  }
+}
 
 // --- The canvas and the views' arithmetic -----------------------------------------------------
 

@@ -174,7 +174,7 @@ TEST(ManyWorldsProgramTest, ABlockedStartRisesToTheLowestClearHeightAndSaysSo) {
   EXPECT_EQ(Fields(movements[0])[7], "6.500000");
   EXPECT_NE(run.Read("run.json").find("\"start\": [0, 0, 6.5]\n"), std::string::npos);
 
-  // The default world starts as it always did, without a word.
+  // The default world starts at 4.5, without a word.
   RunDirectory plain;
   const ChildResult usual = plain.Run({"-nographics", "-frames", "3"});
   EXPECT_EQ(usual.output.find("would touch"), std::string::npos);

@@ -104,7 +104,7 @@ TEST(PathProgramTest, AFlightAroundTheDefaultWorldPassesEveryWaypointInOrderAndN
   const ChildResult result = run.Run({"-path", "around.txt"});
   ASSERT_TRUE(result.exited);
   ASSERT_EQ(result.exit_code, 0) << result.output.substr(result.output.size() - 2000);
-  // Said on standard error, in order; the console's step lines are as they always are.
+  // Said on standard error, in order; the console keeps only its step lines.
   size_t at = 0;
   for (size_t k = 0; k < path.size(); ++k) {
     const std::string said = "zorvik: waypoint " + std::to_string(k + 1) + " of " + std::to_string(path.size()) + " (";
