@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "scanner/scan_pattern_file.h"
+#include "simulator/simulator_constants.h"
 
-const char* const kRunOptionNames[] = {"-seed", "-trees", "-rocks", "-range-noise", "-dropout", "-scanner", nullptr};
+const char* const kRunOptionNames[] = {"-seed", "-trees", "-rocks", "-range-noise", "-dropout", "-scanner", "-threads", nullptr};
 
 namespace {
 
@@ -22,6 +23,7 @@ constexpr const char* kHelpLines[][2] = {
     {"-range-noise SIGMA", "Gaussian noise of standard deviation SIGMA (0 or more) on every return's range"},
     {"-dropout P", "each return lost with probability P (0 up to, not including, 1) and logged as a miss"},
     {"-scanner NAME|FILE", "the scan pattern: fan (the default), rotating-16, line-90, or a JSON file of one"},
+    {"-threads N", "threads for the ray tests, 1 to 256 (default: the processors at hand); same output for any N"},
 };
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
@@ -89,6 +91,13 @@ bool TakeValue(RunOptions* options, std::string* error, std::string_view name, s
       return false;
     }
     options->range_noise = *value;
+  } else if (name == "-threads") {
+    const auto value = WholeNumber(text, kMaxThreads);
+    if (!value || *value < 1) {
+      *error = given + " is not a whole number from 1 to " + std::to_string(kMaxThreads);
+      return false;
+    }
+    options->threads = static_cast<int>(*value);
   } else if (name == "-scanner") {
     ScanPattern pattern;
     std::string refusal;

@@ -63,6 +63,8 @@ std::string RunRecordText(const RunOptions& options, const double* start) {
   text += "  \"keys\": " + (options.keys ? JsonString(*options.keys) : std::string("null")) + ",\n";
   // Written only for a run that chose its pattern: a run.json without it means the default fan.
   if (options.scanner) text += "  \"scanner\": " + ScanPatternJson(*options.scanner) + ",\n";
+  // Written only when -threads was given: the output is the same for any number of threads.
+  if (options.threads) text += "  \"threads\": " + std::to_string(*options.threads) + ",\n";
   text += "  \"start\": [" + Number(start[0]) + ", " + Number(start[1]) + ", " + Number(start[2]) + "]\n";
   return text + "}\n";
 }

@@ -14,7 +14,7 @@ void StepCallback(int pause);
 void CommandCallback(int cmd);
 
 // One step, as a recipe: move, cast, collide (the sphere at the new pose and the path it swept
-// from the old one), then undo, or (camera, log, advance); then destroy the rays and print the
-// step's console lines. It draws nothing and never stops the loop itself: false means a log or
-// the console could not be written, and the run must end after this step.
+// from the old one), then undo, or (camera, log, advance); then (for literal rays) destroy the
+// rays and print the step's console lines. It draws nothing and never stops the loop itself:
+// false means a log or the console could not be written, and the run must end after this step.
 bool TakeStep(SimState* state);

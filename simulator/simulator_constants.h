@@ -35,3 +35,9 @@ constexpr int kWindowHeight = 288;
 constexpr int kMaxContacts = 40;
 // A laser contact's marker: small beside the thinnest trunk (0.15 across).
 constexpr float kMarkerRadius = 0.05f;
+
+// Rays a thread of the threaded pass takes at a time: small enough that the threads finish
+// together, large enough that taking a chunk costs nothing beside its ray tests.
+constexpr int kRaysPerChunk = 32;
+// -threads takes at most this many: more would only wait for each other on any machine of today.
+constexpr int kMaxThreads = 256;
