@@ -8,8 +8,9 @@
 #include "world/world_constants.h"
 
 // --- What a run holds ---------------------------------------------------------------------------
-// The world's and the fan's own numbers (grid, counts, categories, fan size, ray length, pi) come
-// from the world and scanner layers; these follow from them.
+// The world's own numbers (grid, counts, categories, pi) come from the world layer, and a run's
+// rays per step, their order and length from its scan pattern (run.json's scanner); these follow
+// from them.
 
 // What a ray that hit nothing logs as its category and identifier.
 constexpr int kMissCategory = 0;

@@ -26,14 +26,16 @@ constexpr const char* kLasercastsName = "data/lasercasts.txt";
 // but nothing here relies on it), three integers and the separators.
 constexpr size_t kMaxScanLine = 3 * 330 + 3 * 12 + 6;
 
-char* AppendCachedFixed6(char* out, std::vector<std::string>* texts, int slot, double v) {
-  std::string& text = (*texts)[static_cast<std::size_t>(slot)];
-  if (text.empty()) {
+char* AppendCachedFixed6(char* out, std::vector<AngleText>* texts, int slot, double v) {
+  if (static_cast<std::size_t>(slot) >= texts->size()) texts->resize(static_cast<std::size_t>(slot) + 1);
+  AngleText& cached = (*texts)[static_cast<std::size_t>(slot)];
+  if (cached.text.empty() || std::memcmp(&cached.value, &v, sizeof v) != 0) {
     char made[330];
-    text.assign(made, AppendFixed6(made, v));
+    cached.value = v;
+    cached.text.assign(made, AppendFixed6(made, v));
   }
-  std::memcpy(out, text.data(), text.size());
-  return out + text.size();
+  std::memcpy(out, cached.text.data(), cached.text.size());
+  return out + cached.text.size();
 }
 
 // Opened for appending: nothing is emptied until the run has really begun (EmptyLogs).
@@ -180,11 +182,6 @@ bool LogStep(Logs* logs, const Movement& movement, const ScanPattern& pattern, c
 
   std::vector<char>& block = logs->block;
   if (block.size() < kMaxScanLine) block.resize(kMaxScanLine);
-  if (logs->azimuth_texts.size() != fan.angles.azimuths.size() ||
-      logs->elevation_texts.size() != fan.angles.elevations.size()) {
-    logs->azimuth_texts.assign(fan.angles.azimuths.size(), std::string());
-    logs->elevation_texts.assign(fan.angles.elevations.size(), std::string());
-  }
   char time[16];
   char* time_end = AppendInt(time, movement.time);
   *time_end++ = '\t';

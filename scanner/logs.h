@@ -21,6 +21,12 @@ struct LaserFan;
 struct ScanPattern;
 struct World;
 
+// The logged text of an angle; empty until first made.
+struct AngleText {
+  double value = 0;
+  std::string text;
+};
+
 struct Logs {
   // Open from OpenLogs to CloseLogs; -1 while closed. The movement log's descriptor holds the
   // lock that keeps a second run out of the same folder.
@@ -34,9 +40,9 @@ struct Logs {
   // A step's scan block, formatted whole and written at once; kept to spare an allocation a step.
   std::vector<char> block;
   // The text of each angle of the pattern's two tables (by slot), made when first logged and
-  // reused: the angles are the same in every step. Empty: not yet made.
-  std::vector<std::string> azimuth_texts;
-  std::vector<std::string> elevation_texts;
+  // reused while the slot's angle stays the same: the angles are the same in every step.
+  std::vector<AngleText> azimuth_texts;
+  std::vector<AngleText> elevation_texts;
 };
 
 // One line of the movement log.

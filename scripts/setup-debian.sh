@@ -12,7 +12,7 @@ packages=(
   python3 python3-numpy python3-open3d # independent readers of the exported point clouds and meshes
   pcl-tools                            # PCL's command-line tools, another reader of the PLY files
   parallel                             # many flights at once
-  nlohmann-json3-dev                   # the export tool reads run.json
+  nlohmann-json3-dev                   # run.json and scan pattern files
   openssh-server openssh-client        # a local ssh login for the batch runner's remote-host route
 )
 missing=()

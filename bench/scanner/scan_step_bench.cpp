@@ -248,12 +248,20 @@ void Step(benchmark::State& state, Way way) {
 
 int all_threads = 1;  // the processors this process may use
 
-// The whole new logged step on all threads with built-in pattern number state.range(0); the
-// logged step advances each iteration, so a rotating scanner turns. per_ray is the time per ray.
+// rotating-16 cut to the fan's range of 16: what the longer range of rotating-16 costs per ray.
+const NamedScanPattern kShortRotating = {
+    "rotating-16 at range 16",
+    R"({"pattern": "rotating", "elevations": {"count": 16, "first_deg": -15, "step_deg": 2}, )"
+    R"("azimuth_samples": 1800, "firings_per_step": 180, "max_range": 16})"};
+
+// The whole new logged step on all threads with built-in pattern number state.range(0) (3:
+// kShortRotating); the logged step advances each iteration, so a rotating scanner turns. per_ray
+// is the time per ray.
 void BM_StepPattern(benchmark::State& state) {
   Configure({false, false, all_threads});
-  const NamedScanPattern& named = kBuiltInScanPatterns[state.range(0)];
-  if (!BuiltInScanPattern(named.name, &sim.scan_pattern)) state.SkipWithError("no such built-in pattern");
+  const NamedScanPattern& named = state.range(0) < 3 ? kBuiltInScanPatterns[state.range(0)] : kShortRotating;
+  std::string refusal;
+  if (!ParseScanPattern(named.json, &sim.scan_pattern, &refusal)) state.SkipWithError(refusal.c_str());
   state.SetLabel(named.name);
   const int rays = RaysPerStep(sim.scan_pattern);
   size_t next = 0;
@@ -383,7 +391,7 @@ void RegisterWays() {
       ->UseRealTime();
 #endif
   benchmark::RegisterBenchmark("StepPattern", BM_StepPattern)
-      ->DenseRange(0, 2)
+      ->DenseRange(0, 3)
       ->Unit(benchmark::kMillisecond)
       ->MeasureProcessCPUTime()
       ->UseRealTime();
