@@ -80,12 +80,38 @@ void AimLaserFan(LaserFan* fan, const ScanPattern& pattern, int32_t time, dSpace
     return;
   }
   fan->angles = MakeScanAngleTables(pattern);
-  ForEachRayDirection(fan, pattern, time, pose, [&](double* direction, const RayAngles& angles, int k) {
-    AimLaserRay(fan, pattern, origin, direction, angles, k);
-  });
+  if (pattern.kind == ScanPatternKind::kRotating) {
+    ForEachRayDirection(fan, pattern, time, pose, [&](double* direction, const RayAngles& angles, int k) {
+      AimLaserRay(fan, pattern, origin, direction, angles, k);
+    });
+    return;
+  }
+  // The directions in the helicopter's frame are the same at every step: made once, each then
+  // turned as ForEachRayDirection turns it, so the rays are the same to the bit.
+  if (static_cast<int>(fan->frame_directions.size()) != rays) {
+    fan->frame_directions.resize(static_cast<std::size_t>(rays));
+    for (int k = 0; k < rays; ++k) {
+      Vector4 d;
+      MakeOriginVector4(d);
+      RayVector(RayAnglesAt(pattern, fan->angles, time, k), d);
+      for (int i = 0; i < 3; ++i) fan->frame_directions[k][i] = d[i];
+    }
+  }
+  Matrix4 R4;
+  MakeIdentityMatrix4(R4);
+  CopyMatrix3(R4, pose);
+  for (int k = 0; k < rays; ++k) {
+    Vector4 d;
+    MakeOriginVector4(d);
+    for (int i = 0; i < 3; ++i) d[i] = fan->frame_directions[k][i];
+    Vector4 w;
+    TransformVector4(w, R4, d);
+    AimLaserRay(fan, pattern, origin, w, RayAnglesAt(pattern, fan->angles, time, k), k);
+  }
 }
 
 void DestroyLaserRays(LaserFan* fan) {
+  fan->frame_directions.clear();
   for (std::size_t k = 0; k < fan->rays.size(); ++k) {
     if (fan->rays[k] == nullptr) continue;
     fan->records[k] = LaserRay{};

@@ -8,6 +8,7 @@
 
 #include <ode/ode.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct LaserFan {
   std::vector<LaserRay> records;
   // The pattern's angles, made at each cast.
   ScanAngleTables angles;
+  // Each ray's direction in the helicopter's frame, before the turn to the heading, kept by the
+  // aimed cast for a pattern whose directions never change from step to step (not a rotating
+  // one); emptied with the rays.
+  std::vector<std::array<double, 3>> frame_directions;
 };
 
 // Casts the pattern's rays of logged step `time` into `space` from origin, turned by the
@@ -46,7 +51,8 @@ void DestroyLaserRays(LaserFan* fan);
 // Casts the pattern's rays of logged step `time` as CastLaserFan does, but through the rays that
 // an earlier aimed cast left in `space`: each is set to its new origin and direction, and its
 // record to no return. Rays are created only where there are none yet (the first cast, or a
-// pattern of another ray count, whose old rays are destroyed first). They stay in the space
-// after the step, until DestroyLaserRays.
+// pattern of another ray count or length, whose old rays are destroyed first); a caller that
+// changes to a pattern of the same count and length calls DestroyLaserRays first. The rays stay
+// in the space after the step, until DestroyLaserRays.
 void AimLaserFan(LaserFan* fan, const ScanPattern& pattern, int32_t time, dSpaceID space, const double* origin,
                  const double* pose);
