@@ -70,8 +70,11 @@ void RunCollisionPass(SimState* state) {
   if (state->literal_collision_pass) {
     CollideAllPairs(state->space, &state->last_pass, NearCallback);
   } else if (state->threads > 1) {
-    if (state->workers == nullptr || state->workers->threads != state->threads)
+    if (state->workers == nullptr || state->workers->threads != state->threads) {
       state->workers = StartWorkerPool(state->threads);
+      // Fewer threads than asked when the system had no more: the outcome is the same.
+      state->threads = state->workers->threads;
+    }
     CollideThroughIndexOnThreads(&state->threaded_pass, &state->collision_index, state->space, &state->fan,
                                  state->helicopter.sphere, state->workers.get(), &state->last_pass);
   } else {

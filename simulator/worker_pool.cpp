@@ -1,11 +1,20 @@
 #include "simulator/worker_pool.h"
 
 #include <ode/ode.h>
+#include <pthread.h>
 #include <sched.h>
+
+#include <csignal>
+#include <system_error>
 
 namespace {
 
 void WorkerLoop(WorkerPool* pool, int number) {
+  // Signals go to the step's thread, as in a run without workers: the stop signals' handling
+  // (and the writes they interrupt) stays where it was.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
   // Every thread that calls into ODE needs its data; with automatic clean-up (dInitODE2(0)) the
   // thread's exit frees it.
   dAllocateODEDataForThread(dAllocateFlagCollisionData);
@@ -38,8 +47,14 @@ WorkerPool::~WorkerPool() {
 
 std::unique_ptr<WorkerPool> StartWorkerPool(int threads) {
   auto pool = std::make_unique<WorkerPool>();
-  pool->threads = threads < 1 ? 1 : threads;
-  for (int t = 1; t < pool->threads; ++t) pool->workers.emplace_back(WorkerLoop, pool.get(), t);
+  for (int t = 1; t < threads; ++t) {
+    try {
+      pool->workers.emplace_back(WorkerLoop, pool.get(), t);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the pool works with those it has
+    }
+  }
+  pool->threads = 1 + static_cast<int>(pool->workers.size());
   return pool;
 }
 

@@ -30,7 +30,8 @@ struct WorkerPool {
   ~WorkerPool();
 };
 
-// A pool of `threads` threads in all: the caller and threads - 1 workers (none for 1).
+// A pool of `threads` threads in all: the caller and threads - 1 workers (none for 1); fewer
+// when the system refuses more threads (pool->threads says how many). Workers block every signal.
 std::unique_ptr<WorkerPool> StartWorkerPool(int threads);
 // job(0) on the calling thread and job(t) on worker t, for every t at once; returns when all
 // have returned.
