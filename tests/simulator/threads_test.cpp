@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <signal.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -181,6 +182,58 @@ TEST(ThreadsProgramTest, ReferenceFlightsGiveTheirFilesWithOneTwoAndThreeThreads
       std::ofstream(dir.path() / "console.txt", std::ios::binary) << result.output;
       DropThreadsLine(dir.path() / "run.json", threads);
       for (const auto& [name, sha256] : flight.sha256) EXPECT_EQ(Sha256(dir.path() / name), sha256) << name;
+    }
+  }
+}
+
+// Lines of a file, split at tabs.
+std::vector<std::vector<std::string>> Table(const fs::path& file) {
+  std::vector<std::vector<std::string>> rows;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+      fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+// A stop signal reaches the step's thread whatever the workers do: the run ends after the step
+// under way with whole logs up to the same time and the signal's status.
+TEST(ThreadsProgramTest, StopSignalsEndThreadedRunsWithWholeLogs) {
+  for (int threads : {2, 3}) {
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE("-threads " + std::to_string(threads) + ", signal " + std::to_string(signal_number));
+      TemporaryDirectory dir;
+      fs::create_directory(dir.path() / "data");
+      bool signalled = false;
+      ChildResult result;
+      {
+        ScopedWorkingDirectory cwd(dir.path());
+        // Climbing never collides, so the step counter keeps rising.
+        result = RunChild({ZORVIK_PROGRAM, "-threads", std::to_string(threads), "-nographics", "-frames", "400",
+                           "-keys", "0:c"},
+                          {"DISPLAY"}, [&](const std::string& line, int pid) {
+                            if (!signalled && line == "time = 12") {
+                              kill(pid, signal_number);
+                              signalled = true;
+                            }
+                          });
+      }
+      ASSERT_TRUE(signalled);
+      EXPECT_TRUE(result.exited);
+      EXPECT_EQ(result.exit_code, 128 + signal_number);
+      const auto movements = Table(dir.path() / "data" / "movements.txt");
+      const auto scans = Table(dir.path() / "data" / "lasercasts.txt");
+      ASSERT_GE(movements.size(), 12u);
+      ASSERT_LT(movements.size(), 400u);
+      EXPECT_EQ(scans.size(), movements.size() * 2592);
+      EXPECT_EQ(movements.back().size(), 9u);
+      EXPECT_EQ(scans.back().size(), 6u);
+      EXPECT_EQ(scans.back()[0], movements.back()[0]);
     }
   }
 }
