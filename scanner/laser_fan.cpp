@@ -22,6 +22,40 @@ void CreateLaserRay(LaserFan* fan, const ScanPattern& pattern, dSpaceID space, c
   fan->rays[k] = ray;
 }
 
+namespace {
+
+// Ray k, existing, set along direction (normalised in place) from min_range, its record reset.
+// The same origin and direction as CreateLaserRay gives: dGeomRaySet is the call that sets both.
+void AimLaserRay(LaserFan* fan, const ScanPattern& pattern, const double* origin, double* direction,
+                 const RayAngles& angles, int k) {
+  const double start = pattern.min_range;
+  dGeomID ray = fan->rays[k];
+  dNormalize3(direction);
+  dGeomRaySet(ray, origin[0] + start * direction[0], origin[1] + start * direction[1],
+              origin[2] + start * direction[2], direction[0], direction[1], direction[2]);
+  fan->records[k] = LaserRay{ray, angles.azimuth, angles.elevation, pattern.max_range, 0, nullptr, start};
+}
+
+// Each ray's direction in the world, in the pattern's order, handed to place(direction, angles, k).
+template <typename Place>
+void ForEachRayDirection(LaserFan* fan, const ScanPattern& pattern, int32_t time, const double* pose, Place place) {
+  Matrix4 R4;
+  MakeIdentityMatrix4(R4);
+  CopyMatrix3(R4, pose);
+  const int rays = RaysPerStep(pattern);
+  for (int k = 0; k < rays; ++k) {
+    const RayAngles angles = RayAnglesAt(pattern, fan->angles, time, k);
+    Vector4 d;
+    MakeOriginVector4(d);
+    RayVector(angles, d);
+    Vector4 w;
+    TransformVector4(w, R4, d);
+    place(w, angles, k);
+  }
+}
+
+}  // namespace
+
 void CastLaserFan(LaserFan* fan, const ScanPattern& pattern, int32_t time, dSpaceID space, const double* origin,
                   const double* pose) {
   const int rays = RaysPerStep(pattern);
@@ -30,21 +64,55 @@ void CastLaserFan(LaserFan* fan, const ScanPattern& pattern, int32_t time, dSpac
     fan->records.assign(static_cast<std::size_t>(rays), LaserRay{});
   }
   fan->angles = MakeScanAngleTables(pattern);
+  ForEachRayDirection(fan, pattern, time, pose, [&](double* direction, const RayAngles& angles, int k) {
+    CreateLaserRay(fan, pattern, space, origin, direction, angles, k);
+  });
+}
+
+void AimLaserFan(LaserFan* fan, const ScanPattern& pattern, int32_t time, dSpaceID space, const double* origin,
+                 const double* pose) {
+  const int rays = RaysPerStep(pattern);
+  const bool made = static_cast<int>(fan->rays.size()) == rays && rays > 0 && fan->rays[0] != nullptr &&
+                    dGeomRayGetLength(fan->rays[0]) == pattern.max_range - pattern.min_range;
+  if (!made) {
+    // Created in the order of the literal cast, so that the space holds them in its order.
+    DestroyLaserRays(fan);
+    CastLaserFan(fan, pattern, time, space, origin, pose);
+    return;
+  }
+  fan->angles = MakeScanAngleTables(pattern);
+  if (pattern.kind == ScanPatternKind::kRotating) {
+    ForEachRayDirection(fan, pattern, time, pose, [&](double* direction, const RayAngles& angles, int k) {
+      AimLaserRay(fan, pattern, origin, direction, angles, k);
+    });
+    return;
+  }
+  // The directions in the helicopter's frame are the same at every step: made once, each then
+  // turned as ForEachRayDirection turns it, so the rays are the same to the bit.
+  if (static_cast<int>(fan->frame_directions.size()) != rays) {
+    fan->frame_directions.resize(static_cast<std::size_t>(rays));
+    for (int k = 0; k < rays; ++k) {
+      Vector4 d;
+      MakeOriginVector4(d);
+      RayVector(RayAnglesAt(pattern, fan->angles, time, k), d);
+      for (int i = 0; i < 3; ++i) fan->frame_directions[k][i] = d[i];
+    }
+  }
   Matrix4 R4;
   MakeIdentityMatrix4(R4);
   CopyMatrix3(R4, pose);
   for (int k = 0; k < rays; ++k) {
-    const RayAngles angles = RayAnglesAt(pattern, fan->angles, time, k);
     Vector4 d;
     MakeOriginVector4(d);
-    RayVector(angles, d);
+    for (int i = 0; i < 3; ++i) d[i] = fan->frame_directions[k][i];
     Vector4 w;
     TransformVector4(w, R4, d);
-    CreateLaserRay(fan, pattern, space, origin, w, angles, k);
+    AimLaserRay(fan, pattern, origin, w, RayAnglesAt(pattern, fan->angles, time, k), k);
   }
 }
 
 void DestroyLaserRays(LaserFan* fan) {
+  fan->frame_directions.clear();
   for (std::size_t k = 0; k < fan->rays.size(); ++k) {
     if (fan->rays[k] == nullptr) continue;
     fan->records[k] = LaserRay{};

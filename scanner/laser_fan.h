@@ -1,10 +1,14 @@
 // The laser scanner's rays of one step: as many as the scan pattern casts, from the helicopter's
 // centre, in the pattern's order. Each ray carries a LaserRay record that the collision pass
-// fills; the rays and records live from the cast to the end of the same step.
+// fills. Two ways to keep them: the literal cast creates the rays at each step and the step
+// destroys them at its end (CastLaserFan, DestroyLaserRays); the aimed cast makes them once and
+// re-aims the same geoms at every step (AimLaserFan). Both leave the same rays with the same
+// records in the same order of the collision space, so every pass gives the same results.
 #pragma once
 
 #include <ode/ode.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +33,10 @@ struct LaserFan {
   std::vector<LaserRay> records;
   // The pattern's angles, made at each cast.
   ScanAngleTables angles;
+  // Each ray's direction in the helicopter's frame, before the turn to the heading, kept by the
+  // aimed cast for a pattern whose directions never change from step to step (not a rotating
+  // one); emptied with the rays.
+  std::vector<std::array<double, 3>> frame_directions;
 };
 
 // Casts the pattern's rays of logged step `time` into `space` from origin, turned by the
@@ -40,3 +48,11 @@ void CreateLaserRay(LaserFan* fan, const ScanPattern& pattern, dSpaceID space, c
                     double* direction, const RayAngles& angles, int k);
 // Destroys every ray of the step and clears its record; fan->rays holds only nulls afterwards.
 void DestroyLaserRays(LaserFan* fan);
+// Casts the pattern's rays of logged step `time` as CastLaserFan does, but through the rays that
+// an earlier aimed cast left in `space`: each is set to its new origin and direction, and its
+// record to no return. Rays are created only where there are none yet (the first cast, or a
+// pattern of another ray count or length, whose old rays are destroyed first); a caller that
+// changes to a pattern of the same count and length calls DestroyLaserRays first. The rays stay
+// in the space after the step, until DestroyLaserRays.
+void AimLaserFan(LaserFan* fan, const ScanPattern& pattern, int32_t time, dSpaceID space, const double* origin,
+                 const double* pose);

@@ -6,6 +6,7 @@ packages=(
   libode-dev                           # collision detection
   libglfw3-dev libgl-dev libstb-dev    # the window layer: window, OpenGL, PNG and image files
   libgtest-dev libbenchmark-dev        # tests and benchmarks
+  libembree-dev                        # the yardstick of the scan step benchmark: a ray tracer on the same rays
   xvfb xauth libgl1-mesa-dri           # a virtual display with Mesa's software OpenGL for tests
   octave liboctave-dev                 # GNU Octave: a real MEX host for the pointer class
   python3 python3-numpy python3-open3d # independent readers of the exported point clouds and meshes

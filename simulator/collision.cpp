@@ -4,6 +4,8 @@
 #include "simulator/collision_index.h"
 #include "simulator/ode_guard.h"
 #include "simulator/sim_state.h"
+#include "simulator/threaded_pass.h"
+#include "simulator/worker_pool.h"
 #include "world/trees_and_rocks.h"
 #include "world/world_constants.h"
 
@@ -11,6 +13,20 @@ void ClearCollisionOutcome(CollisionOutcome* outcome) {
   outcome->helicopter_touches = false;
   outcome->contacts.clear();
   outcome->canopies_hit.clear();
+}
+
+void TakeRayContact(CollisionOutcome* outcome, LaserRay* record, dGeomID other, const dReal* pos, dReal depth) {
+  outcome->contacts.push_back({pos[0], pos[1], pos[2]});
+  // The ray begins at the pattern's min_range: its depth counts from there.
+  const double range = record->start + depth;
+  // ODE reports the contacts of a ray and a mesh in no order of distance: a farther one
+  // must not hide a nearer one that comes after it.
+  if (record->range < range) return;
+  record->category = static_cast<int32_t>(dGeomGetCategoryBits(other));
+  record->hit_geom = other;
+  if (record->category == static_cast<int32_t>(kCanopyBits))
+    outcome->canopies_hit.push_back(static_cast<Tree*>(dGeomGetData(other)));
+  record->range = range;
 }
 
 void NearCallback(void* data, dGeomID o1, dGeomID o2) {
@@ -28,20 +44,7 @@ void NearCallback(void* data, dGeomID o1, dGeomID o2) {
 
   const dGeomID other = ray_first ? o2 : o1;
   auto* record = static_cast<LaserRay*>(dGeomGetData(ray_first ? o1 : o2));
-  for (int i = 0; i < n; ++i) {
-    const dContactGeom& contact = contacts[i].geom;
-    outcome->contacts.push_back({contact.pos[0], contact.pos[1], contact.pos[2]});
-    // The ray begins at the pattern's min_range: its depth counts from there.
-    const double range = record->start + contact.depth;
-    // ODE reports the contacts of a ray and a mesh in no order of distance: a farther one
-    // must not hide a nearer one that comes after it.
-    if (record->range < range) continue;
-    record->category = static_cast<int32_t>(dGeomGetCategoryBits(other));
-    record->hit_geom = other;
-    if (record->category == static_cast<int32_t>(kCanopyBits))
-      outcome->canopies_hit.push_back(static_cast<Tree*>(dGeomGetData(other)));
-    record->range = range;
-  }
+  for (int i = 0; i < n; ++i) TakeRayContact(outcome, record, other, contacts[i].geom.pos, contacts[i].geom.depth);
 }
 
 void CollideAllPairs(dSpaceID space, void* data, dNearCallback* callback) { dSpaceCollide(space, data, callback); }
@@ -67,6 +70,14 @@ void RunCollisionPass(SimState* state) {
   ClearCollisionOutcome(&state->last_pass);
   if (state->literal_collision_pass) {
     CollideAllPairs(state->space, &state->last_pass, NearCallback);
+  } else if (state->threads > 1) {
+    if (state->workers == nullptr || state->workers->threads != state->threads) {
+      state->workers = StartWorkerPool(state->threads);
+      // Fewer threads than asked when the system had no more: the outcome is the same.
+      state->threads = state->workers->threads;
+    }
+    CollideThroughIndexOnThreads(&state->threaded_pass, &state->collision_index, state->space, &state->fan,
+                                 state->helicopter.sphere, state->workers.get(), &state->last_pass);
   } else {
     CollideThroughIndex(&state->collision_index, state->space, state->fan, state->helicopter.sphere,
                         &state->last_pass, NearCallback);

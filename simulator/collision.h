@@ -10,6 +10,7 @@
 
 struct CollisionIndex;
 struct LaserFan;
+struct LaserRay;
 struct SimState;
 struct Tree;
 
@@ -23,6 +24,11 @@ struct CollisionOutcome {
 // Empties the outcome for the next pass, keeping its memory.
 void ClearCollisionOutcome(CollisionOutcome* outcome);
 
+// One contact of a ray with `other` at pos, depth along the ray: recorded as a marker, and taken
+// as the ray's return unless the return so far is nearer (a tie goes to the contact taken later);
+// a canopy return is recorded as a canopy hit.
+void TakeRayContact(CollisionOutcome* outcome, LaserRay* record, dGeomID other, const dReal* pos, dReal depth);
+
 // ODE's near callback for one pair of geoms that may touch; `data` is the pass's CollisionOutcome.
 // For a laser ray it keeps the nearest contact in the ray's LaserRay record (a tie goes to the
 // contact examined later) and records every contact and each accepted canopy hit; for the
@@ -31,7 +37,8 @@ void NearCallback(void* data, dGeomID o1, dGeomID o2);
 
 // The step's pass with NearCallback into state->last_pass (emptied first): through the collision
 // index, unless state->literal_collision_pass asks for the plain pass over every pair of the space.
-// Both give the same calls in the same order.
+// Both give the same calls in the same order. With state->threads above 1 the indexed pass runs
+// its tests on that many threads (see threaded_pass.h), with the same outcome.
 void RunCollisionPass(SimState* state);
 // Marks the canopy of every tree that the pass hit; a mark stays for good.
 void MarkHitCanopies(const CollisionOutcome& outcome);

@@ -107,11 +107,22 @@ void BuildCollisionIndex(CollisionIndex* index_record, dSpaceID space) {
 
 namespace {
 
-void StartQuery(CollisionIndex& index) {
-  index.candidates.clear();
-  if (++index.query == 0) {  // the stamp wrapped: forget every earlier query
-    std::fill(index.seen.begin(), index.seen.end(), 0u);
-    index.query = 1;
+// The scratch of one query: the marks of the ranks already taken and the list being made.
+struct QueryScratch {
+  std::vector<uint32_t>& seen;
+  uint32_t& query;
+  std::vector<int>& candidates;
+};
+
+void StartQuery(const CollisionIndex& index, QueryScratch q) {
+  q.candidates.clear();
+  if (q.seen.size() != index.geoms.size()) {
+    q.seen.assign(index.geoms.size(), 0u);
+    q.query = 0;
+  }
+  if (++q.query == 0) {  // the stamp wrapped: forget every earlier query
+    std::fill(q.seen.begin(), q.seen.end(), 0u);
+    q.query = 1;
   }
 }
 
@@ -121,34 +132,41 @@ bool BoxMeetsGrid(const CollisionIndex& index, const dReal* box) {
 }
 
 // Takes the ranks of cells cx0..cx1 of row cy whose boxes overlap `box`, each rank once.
-void TakeCells(CollisionIndex& index, const dReal* box, int cy, int cx0, int cx1) {
+void TakeCells(const CollisionIndex& index, QueryScratch q, const dReal* box, int cy, int cx0, int cx1) {
   for (int cx = cx0; cx <= cx1; ++cx) {
     const int cell = cy * index.columns + cx;
     for (int k = index.cell_start[cell]; k < index.cell_start[cell + 1]; ++k) {
       const int rank = index.cell_ranks[k];
-      if (index.seen[rank] == index.query) continue;
-      index.seen[rank] = index.query;
-      if (BoxesOverlap(box, index.bounds[rank].data())) index.candidates.push_back(rank);
+      if (q.seen[rank] == q.query) continue;
+      q.seen[rank] = q.query;
+      if (BoxesOverlap(box, index.bounds[rank].data())) q.candidates.push_back(rank);
     }
   }
 }
 
-void FinishQuery(CollisionIndex& index, const dReal* box) {
+void FinishQuery(const CollisionIndex& index, QueryScratch q, const dReal* box) {
   for (int rank : index.large)
-    if (BoxesOverlap(box, index.bounds[rank].data())) index.candidates.push_back(rank);
-  std::sort(index.candidates.begin(), index.candidates.end());
+    if (BoxesOverlap(box, index.bounds[rank].data())) q.candidates.push_back(rank);
+  std::sort(q.candidates.begin(), q.candidates.end());
 }
 
-}  // namespace
-
-void FindCandidates(CollisionIndex* index_record, const dReal* box) {
-  CollisionIndex& index = *index_record;
-  StartQuery(index);
+void Find(const CollisionIndex& index, QueryScratch q, const dReal* box) {
+  StartQuery(index, q);
   if (BoxMeetsGrid(index, box)) {
     int cx0, cx1, cy0, cy1;
     CellRange(box[0], box[1], index.x0, index.cell_size, index.columns, cx0, cx1);
     CellRange(box[2], box[3], index.y0, index.cell_size, index.rows, cy0, cy1);
-    for (int cy = cy0; cy <= cy1; ++cy) TakeCells(index, box, cy, cx0, cx1);
+    for (int cy = cy0; cy <= cy1; ++cy) TakeCells(index, q, box, cy, cx0, cx1);
   }
-  FinishQuery(index, box);
+  FinishQuery(index, q, box);
+}
+
+}  // namespace
+
+void FindCandidates(CollisionIndex* index, const dReal* box) {
+  Find(*index, QueryScratch{index->seen, index->query, index->candidates}, box);
+}
+
+void FindCandidates(const CollisionIndex& index, CandidateQuery* query, const dReal* box) {
+  Find(index, QueryScratch{query->seen, query->query, query->candidates}, box);
 }

@@ -41,10 +41,20 @@ struct CollisionIndex {
   std::vector<int> candidates;
 };
 
+// Scratch for the queries of one thread other than the index's own.
+struct CandidateQuery {
+  std::vector<uint32_t> seen;
+  uint32_t query = 0;
+  std::vector<int> candidates;
+};
+
 // Records the world geoms of space (terrain, trunks, canopies, rocks) in the space's order.
 void BuildCollisionIndex(CollisionIndex* index, dSpaceID space);
 // The ranks of the world geoms whose boxes overlap `box` (minx, maxx, miny, maxy, minz, maxz),
 // in increasing rank, into index->candidates.
 void FindCandidates(CollisionIndex* index, const dReal* box);
+// The same into query->candidates, with the query's own scratch: queries with scratch of their
+// own may run on several threads at once.
+void FindCandidates(const CollisionIndex& index, CandidateQuery* query, const dReal* box);
 // ODE's own test of two boxes before it offers a pair.
 bool BoxesOverlap(const dReal* a, const dReal* b);

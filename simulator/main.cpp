@@ -22,6 +22,7 @@
 #include "simulator/simulator_constants.h"
 #include "simulator/standard_streams.h"
 #include "simulator/textures_path.h"
+#include "simulator/worker_pool.h"
 
 namespace {
 
@@ -64,11 +65,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (sim.run_options.scanner) sim.scan_pattern = *sim.run_options.scanner;
+  sim.threads = sim.run_options.threads.value_or(UsableProcessors());
   // Then the window layer's, also before anything is written.
   if (!dsCheckOptions(argc, argv, kRunOptionNames)) return 2;
   // The logs' lock first: a second run in the same folder changes nothing, world files included.
   if (!OpenLogs(&sim.logs)) return 1;
   dInitODE2(0);
+  dAllocateODEDataForThread(dAllocateFlagCollisionData);
   const std::string textures = TexturesPath();
   dsFunctions functions = {DS_VERSION, StartCallback, StepCallback, CommandCallback, nullptr, textures.c_str()};
 
@@ -77,6 +80,8 @@ int main(int argc, char** argv) {
   // A console gone while the world was reported ends the run before its first step (StartCallback).
   dsSimulationLoop(argc, argv, kWindowWidth, kWindowHeight, &functions);
   const bool logs_written = CloseLogs(&sim.logs);
+  // The workers end before ODE does: they hold ODE data of their own.
+  sim.workers.reset();
   // Destroys every geom still in the space; the world's records and mesh data stay until the
   // process ends.
   dSpaceDestroy(sim.space);

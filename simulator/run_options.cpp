@@ -11,9 +11,10 @@
 
 #include "scanner/scan_pattern_file.h"
 #include "simulator/helicopter.h"
+#include "simulator/simulator_constants.h"
 
 const char* const kRunOptionNames[] = {"-seed",   "-trees", "-rocks",  "-range-noise", "-dropout",
-                                       "-scanner", "-path",  "-survey", nullptr};
+                                       "-scanner", "-path",  "-survey", "-threads",     nullptr};
 
 namespace {
 
@@ -27,6 +28,7 @@ constexpr const char* kHelpLines[][2] = {
     {"-scanner NAME|FILE", "the scan pattern: fan (the default), rotating-16, line-90, or a JSON file of one"},
     {"-path FILE", "the autopilot flies the waypoints of FILE, one a line \"x y z\"; not with -keys"},
     {"-survey SURVEY", "SURVEY = X0,Y0,X1,Y1,HEIGHT,SPACING: the autopilot flies lines along x, SPACING apart"},
+    {"-threads N", "threads for the ray tests, 1 to 256 (default: the processors at hand); same output for any N"},
 };
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
@@ -94,6 +96,13 @@ bool TakeValue(RunOptions* options, std::string* error, std::string_view name, s
       return false;
     }
     options->range_noise = *value;
+  } else if (name == "-threads") {
+    const auto value = WholeNumber(text, kMaxThreads);
+    if (!value || *value < 1) {
+      *error = given + " is not a whole number from 1 to " + std::to_string(kMaxThreads);
+      return false;
+    }
+    options->threads = static_cast<int>(*value);
   } else if (name == "-scanner") {
     ScanPattern pattern;
     std::string refusal;

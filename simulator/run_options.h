@@ -22,6 +22,8 @@ struct RunOptions {
   double dropout = 0;            // -dropout P: probability that a return is lost
   // -scanner NAME or -scanner FILE.json: the scan pattern; none: the default fan.
   std::optional<ScanPattern> scanner;
+  // -threads N: threads of the step's ray tests; none: as many as the processors at hand.
+  std::optional<int> threads;
   // The window layer's, as given: -frames N, and the entries of every -keys (a file's contents
   // for @FILE), joined by line breaks when -keys comes more than once.
   std::optional<long long> frames;

@@ -82,6 +82,8 @@ std::string RunRecordText(const RunOptions& options, const double* start) {
   if (options.scanner) text += "  \"scanner\": " + ScanPatternJson(*options.scanner) + ",\n";
   if (options.survey) text += "  \"survey\": " + SurveyJson(*options.survey) + ",\n";
   else if (!options.waypoints.empty()) text += "  \"path\": " + PathJson(options.waypoints) + ",\n";
+  // Written only when -threads was given: the output is the same for any number of threads.
+  if (options.threads) text += "  \"threads\": " + std::to_string(*options.threads) + ",\n";
   text += "  \"start\": [" + Number(start[0]) + ", " + Number(start[1]) + ", " + Number(start[2]) + "]\n";
   return text + "}\n";
 }

@@ -5,13 +5,16 @@
 // library's rand, which building a world draws from, and ODE's mesh colliders, see ode_guard.h).
 //
 // Before and after the frame loop only the main thread touches it; while the loop runs only
-// the loop's callbacks do, one after another, so nothing here is locked.
+// the loop's callbacks do, one after another, so nothing here is locked. The one exception is the
+// threaded pass: while it runs, its worker threads read the world's geoms and the step's rays
+// and write only their own parts of threaded_pass (see threaded_pass.h).
 #pragma once
 
 #include <ode/ode.h>
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "scanner/laser_fan.h"
@@ -24,6 +27,8 @@
 #include "simulator/console.h"
 #include "simulator/helicopter.h"
 #include "simulator/run_options.h"
+#include "simulator/threaded_pass.h"
+#include "simulator/worker_pool.h"
 #include "world/world.h"
 
 struct SimState {
@@ -66,9 +71,12 @@ struct SimState {
   float camera_hpr[3] = {0.0f, kCameraPitch, 0.0f};
   bool camera_moved = false;
 
-  // The step's laser rays and their returns; null rays outside a step. Written by CastLaserFan,
-  // the collision pass and DestroyLaserRays, read by LogStep.
+  // The step's laser rays and their returns. Written by the cast, the collision pass and
+  // DestroyLaserRays, read by LogStep. The rays are made at the first step and re-aimed at every
+  // step after it (AimLaserFan); literal_rays asks for rays created at each step's cast and
+  // destroyed at its end instead, null outside a step (tests and benchmarks compare the two).
   LaserFan fan;
+  bool literal_rays = false;
 
   // The two logs, open from OpenLogs to CloseLogs.
   Logs logs;
@@ -86,6 +94,11 @@ struct SimState {
   // benchmarks compare the two.
   CollisionIndex collision_index;
   bool literal_collision_pass = false;
+  // Threads of the indexed pass's ray tests, the step's own included: -threads, or the processors
+  // at hand. 1 runs every test on the step's thread. The outcome is the same for every number.
+  int threads = 1;
+  std::unique_ptr<WorkerPool> workers;  // started by the first pass with more than one thread
+  ThreadedPass threaded_pass;
   // What the step's pass saw: read by the step (flag, canopy marks) and the scene (markers).
   CollisionOutcome last_pass;
 

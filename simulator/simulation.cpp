@@ -36,7 +36,11 @@ bool TakeStep(SimState* state) {
   MoveHelicopter(&helicopter, T);
   CopyVector3(report.moved_position, helicopter.position);
   report.moved_heading = helicopter.heading;
-  CastLaserFan(&state->fan, state->scan_pattern, state->time, state->space, helicopter.position, T);
+  if (state->literal_rays) {
+    CastLaserFan(&state->fan, state->scan_pattern, state->time, state->space, helicopter.position, T);
+  } else {
+    AimLaserFan(&state->fan, state->scan_pattern, state->time, state->space, helicopter.position, T);
+  }
   RunCollisionPass(state);
   // The sphere at the new pose, or anywhere on its straight way there.
   state->collision_flag = state->last_pass.helicopter_touches ||
@@ -62,7 +66,7 @@ bool TakeStep(SimState* state) {
     state->time += 1;
   }
 
-  DestroyLaserRays(&state->fan);
+  if (state->literal_rays) DestroyLaserRays(&state->fan);
   // A console that cannot be written ends the run too (a stop signal interrupting the write included).
   return PrintStepReport(&state->console, report) && writable;
 }

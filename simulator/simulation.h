@@ -5,10 +5,11 @@
 struct SimState;
 
 // One step, as a recipe: move, cast, collide (the sphere at the new pose and the path it swept
-// from the old one), then undo, or (camera, log, advance); then destroy the rays and print the
-// step's console lines. It draws nothing, needs no window and never stops the loop itself: false
-// means a log or the console could not be written, and the run must end after this step. It
-// works only on `state`, so flights in states of their own may step on several threads at once.
+// from the old one), then undo, or (camera, log, advance); then (for literal rays) destroy the
+// rays and print the step's console lines. It draws nothing, needs no window and never stops the
+// loop itself: false means a log or the console could not be written, and the run must end after
+// this step. It works only on `state`, so flights in states of their own may step on several
+// threads at once.
 bool TakeStep(SimState* state);
 
 // TakeStep with the autopilot at the controls when it has them: it chooses the mode before the

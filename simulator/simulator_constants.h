@@ -59,3 +59,9 @@ constexpr double kProgressMargin = 0.01;
 // back with more digits than a log line shows.
 constexpr long kMaxWaypoints = 100000;
 constexpr double kPathCoordinateLimit = 1000.0;
+
+// Rays a thread of the threaded pass takes at a time: small enough that the threads finish
+// together, large enough that taking a chunk costs nothing beside its ray tests.
+constexpr int kRaysPerChunk = 32;
+// -threads takes at most this many: more would only wait for each other on any machine of today.
+constexpr int kMaxThreads = 256;

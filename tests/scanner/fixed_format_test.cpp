@@ -51,6 +51,28 @@ TEST(FixedFormatTest, MatchesPrintfOnManyValuesOfEveryMagnitude) {
   }
 }
 
+// The logs' ranges and coordinates: every value near a rounding boundary of the sixth decimal (a
+// half millionth, and the neighbouring doubles on either side) and many plain ones.
+TEST(FixedFormatTest, MatchesPrintfAtAndBesideEveryRoundingBoundaryOfSmallValues) {
+  std::mt19937_64 generator(2026);
+  std::uniform_real_distribution<double> range(0.0, 16.0);
+  std::uniform_real_distribution<double> coordinate(-99999.0, 99999.0);
+  for (int k = 0; k < 200000; ++k) {
+    const double r = range(generator);
+    const double c = coordinate(generator);
+    ASSERT_EQ(Fixed(r), Printf(r)) << "value " << r;
+    ASSERT_EQ(Fixed(c), Printf(c)) << "value " << c;
+    const double half = (std::floor(r * 1e6) + 0.5) / 1e6;
+    for (double v : {half, std::nextafter(half, 0.0), std::nextafter(half, 100.0),
+                     std::nextafter(std::nextafter(half, 0.0), 0.0), std::nextafter(std::nextafter(half, 100.0), 100.0)}) {
+      ASSERT_EQ(Fixed(v), Printf(v)) << "value " << v;
+      ASSERT_EQ(Fixed(-v), Printf(-v)) << "value " << -v;
+    }
+  }
+  for (double v : {99999.9999995, 99999.999999, 1e5, -1e5, 0.5e-6, 1.5e-6, 123.0000005, 7.9999995})
+    EXPECT_EQ(Fixed(v), Printf(v)) << "value " << v;
+}
+
 TEST(FixedFormatTest, IntegersMatchPrintf) {
   for (int v : {0, 1, -1, 352, 2591, INT_MAX, INT_MIN}) {
     char text[16], expected[16];

@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "geometry/matrices.h"
+#include "scanner/scan_pattern_file.h"
 #include "world/object_kinds.h"
 #include "world/world_constants.h"
 
@@ -122,6 +125,72 @@ TEST_F(LaserFanTest, EachRayCarriesItsOwnRecordOfTheFan) {
       ASSERT_EQ(dGeomGetData(fan_->rays[i * kElevationCount + j]), &fan_->records[i * kElevationCount + j]);
       ASSERT_EQ(dGeomGetSpace(fan_->rays[i * kElevationCount + j]), space_);
     }
+}
+
+// Re-aimed rays are the rays a literal cast would create: the same origins, directions, lengths,
+// bits and reset records, in every pattern and at every pose and step, and the same geoms as
+// the first aimed cast made (none created, none left over).
+TEST_F(LaserFanTest, AimedRaysAreTheRaysALiteralCastCreates) {
+  ScanPattern rotating;
+  ASSERT_TRUE(BuiltInScanPattern("rotating-16", &rotating));
+  ScanPattern short_range = DefaultScanPattern();
+  short_range.min_range = 0.5;
+  short_range.max_range = 7;
+  LaserFan aimed;
+  const int before = dSpaceGetNumGeoms(space_);
+  const struct {
+    const ScanPattern pattern;
+    int32_t time;
+    double theta;
+    double origin[3];
+  } casts[] = {
+      {DefaultScanPattern(), 0, 0.01, {0, 0, 4.5}},  {DefaultScanPattern(), 1, -1.19, {-3.1, 12.4, 3.5}},
+      {rotating, 7, 2.5, {5, -5, 6}},               {rotating, 8, 2.8, {5, -4, 6}},
+      {short_range, 3, 0.3, {1, 2, 3}},
+  };
+  for (const auto& c : casts) {
+    SCOPED_TRACE("time " + std::to_string(c.time) + ", theta " + std::to_string(c.theta));
+    double T[16] = {};
+    T[15] = 1;
+    dRFromAxisAndAngle(T, 0, 0, 1, c.theta);
+    SetMatrix4Translation(T, c.origin);
+    // Records as the collision pass leaves them, which the aim must clear.
+    for (LaserRay& record : aimed.records) record = LaserRay{record.ray, 9, 9, 1, 32, reinterpret_cast<dGeomID>(space_), 0};
+    AimLaserFan(&aimed, c.pattern, c.time, space_, c.origin, T);
+    const std::vector<dGeomID> aimed_rays = aimed.rays;
+    CastLaserFan(fan_.get(), c.pattern, c.time, space_, c.origin, T);
+    const int rays = RaysPerStep(c.pattern);
+    ASSERT_EQ(static_cast<int>(aimed.rays.size()), rays);
+    EXPECT_EQ(dSpaceGetNumGeoms(space_), before + 2 * rays);
+    for (int k = 0; k < rays; ++k) {
+      dVector3 start[2], dir[2];
+      dGeomRayGet(aimed.rays[k], start[0], dir[0]);
+      dGeomRayGet(fan_->rays[k], start[1], dir[1]);
+      for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(start[0][i], start[1][i]) << "ray " << k;
+        ASSERT_EQ(dir[0][i], dir[1][i]) << "ray " << k;
+      }
+      ASSERT_EQ(dGeomRayGetLength(aimed.rays[k]), dGeomRayGetLength(fan_->rays[k]));
+      ASSERT_EQ(dGeomGetCategoryBits(aimed.rays[k]), kRayBits);
+      ASSERT_EQ(dGeomGetCollideBits(aimed.rays[k]), kProbeCollideBits);
+      ASSERT_EQ(dGeomGetData(aimed.rays[k]), &aimed.records[k]);
+      const LaserRay& a = aimed.records[k];
+      const LaserRay& b = fan_->records[k];
+      ASSERT_EQ(a.ray, aimed.rays[k]);
+      ASSERT_EQ(a.azimuth, b.azimuth);
+      ASSERT_EQ(a.elevation, b.elevation);
+      ASSERT_EQ(a.range, b.range);
+      ASSERT_EQ(a.category, 0);
+      ASSERT_EQ(a.hit_geom, nullptr);
+      ASSERT_EQ(a.start, b.start);
+    }
+    DestroyLaserRays(fan_.get());
+    // The same pattern again re-aims the same geoms.
+    AimLaserFan(&aimed, c.pattern, c.time + 1, space_, c.origin, T);
+    EXPECT_EQ(aimed.rays, aimed_rays);
+  }
+  DestroyLaserRays(&aimed);
+  EXPECT_EQ(dSpaceGetNumGeoms(space_), before);
 }
 
 }  // namespace

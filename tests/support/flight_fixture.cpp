@@ -16,6 +16,7 @@ void StartFreshSimulation() {
 }
 
 void EndSimulation() {
+  sim.workers.reset();  // the threads end before ODE does
   dSpaceDestroy(sim.space);
   if (sim.world.terrain_mesh_data != nullptr) dGeomTriMeshDataDestroy(sim.world.terrain_mesh_data);
   sim = SimState{};
