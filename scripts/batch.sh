@@ -36,16 +36,7 @@ if ! command -v setpriv > /dev/null || ! command -v flock > /dev/null; then
   exit 2
 fi
 
-has_export_target() {
-  [ -f "$build/CMakeCache.txt" ] && cmake --build "$build" --target help 2> /dev/null | grep -q 'zorvik-export'
-}
-if [ ! -x "$build/zorvik" ] || [ ! -x "$build/zorvik-batch" ] || { [ ! -x "$build/zorvik-export" ] && has_export_target; }; then
-  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null || exit 2
-  targets=(zorvik zorvik-batch)
-  if has_export_target; then targets+=(zorvik-export); fi
-  cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" || exit 2
-fi
-build="$(cd "$build" && pwd)"
+. "$top/scripts/batch-build.sh" || exit 2
 
 "$build/zorvik-batch" check "$plan" > /dev/null || exit 2
 
