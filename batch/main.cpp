@@ -5,8 +5,8 @@
 //   zorvik-batch normalize PLAN OUTDIR
 //                                   write the checked plan into OUTDIR as plan.csv, each keys
 //                                   file it names copied once beside it (keys-1.txt, ...) and
-//                                   named there; exit status 3, writing nothing, when OUTDIR
-//                                   already holds another plan
+//                                   named there; exit status 3, writing nothing and saying so,
+//                                   when OUTDIR already holds another plan
 //   zorvik-batch normalize PLAN     print the checked plan with keys files read in
 //   zorvik-batch args PLAN NAME     print zorvik's options for row NAME, each ended by a NUL
 //   zorvik-batch keys PLAN NAME     print the keys of row NAME, for its keys file
@@ -99,6 +99,8 @@ int WritePlanInto(const Plan& plan, const std::string& path, const fs::path& out
     case PlanPlacement::kSame:
       return 0;
     case PlanPlacement::kOtherPlan:
+      std::cerr << outdir.string() << " holds the flights of another plan (" << (outdir / "plan.csv").string()
+                << "); give a new OUTDIR or remove that one\n";
       return kOtherPlan;
     case PlanPlacement::kKeysRefused:
       std::cerr << path << ": keys: " << error << "\n";

@@ -69,15 +69,7 @@ fi
 # The plan goes into OUTDIR exactly as batch.sh puts it there (keys files copied in once), so
 # either route resumes the other's OUTDIR; another plan is refused before anything is written.
 # Rewriting the same plan leaves rows that read it undisturbed (each file is replaced whole).
-"$build/zorvik-batch" normalize "$plan" "$outdir"
-case $? in
-  0) ;;
-  3)
-    echo "$0: $outdir holds the flights of another plan ($outdir/plan.csv); give a new OUTDIR or remove that one" >&2
-    exit 2
-    ;;
-  *) exit 2 ;;
-esac
+"$build/zorvik-batch" normalize "$plan" "$outdir" || exit 2
 # Jobs of an earlier call that the scheduler still holds (queued, running or ending).
 jobs="$outdir/slurm.jobs"
 if [ -s "$jobs/ids.txt" ]; then

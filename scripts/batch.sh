@@ -61,15 +61,7 @@ fi
 # OUTDIR keeps the plan it flies, each keys file copied in once (keys-1.txt, ...), so that
 # resuming with a changed plan cannot mix two plans' rows, and so that other machines and
 # schedulers need only OUTDIR.
-"$build/zorvik-batch" normalize "$plan" "$outdir"
-case $? in
-  0) ;;
-  3)
-    echo "$0: $outdir holds the flights of another plan ($outdir/plan.csv); give a new OUTDIR or remove that one" >&2
-    exit 2
-    ;;
-  *) exit 2 ;;
-esac
+"$build/zorvik-batch" normalize "$plan" "$outdir" || exit 2
 mapfile -t names < <("$build/zorvik-batch" check "$outdir/plan.csv")
 flock -s 7 || exit 2
 
