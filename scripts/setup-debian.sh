@@ -12,6 +12,7 @@ packages=(
   python3 python3-numpy python3-open3d # independent readers of the exported point clouds and meshes
   pcl-tools                            # PCL's command-line tools, another reader of the PLY files
   python3-pyproj gdal-bin              # PROJ and GDAL: readers of the LAS file's coordinate system
+  python3-gdal                         # GDAL for Python: the scene generators (scenes/, bench/scene) and the example scene test
   parallel util-linux                  # many flights at once (util-linux: flock, setpriv)
   time                                 # GNU time: the batch memory benchmark's peak memory
   nlohmann-json3-dev                   # run.json and scan pattern files
