@@ -5,6 +5,7 @@ import json
 import math
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
 import unittest
@@ -21,7 +22,7 @@ NODE = os.environ.get("NODE", "node")
 GDALSRSINFO = os.environ.get("GDALSRSINFO", "gdalsrsinfo")
 CHILD_SECONDS = 400
 
-BUILDING_CATEGORY, BUILDING_CLASS, GROUND_CLASS = 64, 6, 2
+BUILDING_CATEGORY, BUILDING_CLASS, TERRAIN_CATEGORY, GROUND_CLASS = 64, 6, 4, 2
 # The pond of no-data cells, as scenes/example/make-example-scene.py makes it: its centre relative
 # to the raster's centre and its radius. Every cell whose centre lies within the radius is no
 # data, so no triangle reaches closer to the centre than the radius less a cell's diagonal.
@@ -30,7 +31,6 @@ POND_CENTRE, POND_RADIUS = (12.0, -12.0), 4.0
 
 def las_wkt(path):
     """The text of the LAS file's OGC WKT record (LASF_Projection 2112), read from its bytes."""
-    import struct
     with open(path, "rb") as f:
         data = f.read(65536)
     header_size = struct.unpack_from("<H", data, 94)[0]
@@ -55,6 +55,15 @@ class ExampleSceneTest(unittest.TestCase):
         west, size_x, _, north, _, size_y = raster.GetGeoTransform()
         cls.centre = (west + size_x * raster.RasterXSize / 2, north + size_y * raster.RasterYSize / 2)
         cls.raster_wkt = raster.GetProjection()
+        # The scan log: returns by category, and the identifiers of what was hit.
+        cls.returns, cls.hit = {}, {}
+        if cls.result.returncode == 0:
+            with open(os.path.join(cls.folder, "data", "lasercasts.txt")) as log:
+                for line in log:
+                    fields = line.split("\t")
+                    category = int(fields[4])
+                    cls.returns[category] = cls.returns.get(category, 0) + 1
+                    cls.hit.setdefault(category, set()).add(int(fields[5]))
 
     @classmethod
     def tearDownClass(cls):
@@ -64,7 +73,8 @@ class ExampleSceneTest(unittest.TestCase):
         self.assertEqual(self.result.returncode, 0, self.result.stdout + self.result.stderr)
 
     def read_las(self):
-        out = subprocess.run([NODE, READ_LAS, os.path.join(self.folder, "export", "points.las")], capture_output=True,
+        # Every point is counted by class; every second one is listed.
+        out = subprocess.run([NODE, READ_LAS, os.path.join(self.folder, "export", "points.las"), "2"], capture_output=True,
                              text=True, timeout=CHILD_SECONDS, check=True)
         return json.loads(out.stdout)
 
@@ -76,19 +86,15 @@ class ExampleSceneTest(unittest.TestCase):
             self.assertIn(path, self.result.stdout)
 
     def test_rays_hit_both_buildings(self):
-        ids = set()
-        with open(os.path.join(self.folder, "data", "lasercasts.txt")) as log:
-            for line in log:
-                fields = line.split("\t")
-                if int(fields[4]) == BUILDING_CATEGORY:
-                    ids.add(int(fields[5]))
-        self.assertEqual(len(ids), 2, f"the buildings' identifiers among the returns: {sorted(ids)}")
+        ids = sorted(self.hit.get(BUILDING_CATEGORY, ()))
+        self.assertEqual(len(ids), 2, f"the buildings' identifiers among the returns: {ids}")
 
     def test_las_points_lie_on_the_rasters_ground_in_its_coordinate_system(self):
         las = self.read_las()
         classes = {int(c): n for c, n in las["classes"].items()}
         self.assertGreater(classes.get(BUILDING_CLASS, 0), 0, classes)
-        self.assertGreater(classes.get(GROUND_CLASS, 0), 0, classes)
+        self.assertEqual(classes.get(BUILDING_CLASS, 0), self.returns.get(BUILDING_CATEGORY, 0), classes)
+        self.assertEqual(classes.get(GROUND_CLASS, 0), self.returns.get(TERRAIN_CATEGORY, 0), classes)
         points = np.array([p[1:5] for p in las["points"]])
         ground = points[points[:, 3] == GROUND_CLASS]
         # The offset is added back: the points lie within the raster's extent, 60 m a side.
