@@ -59,10 +59,9 @@ bool CheckPlan(Plan* plan, std::vector<PlanError>* errors, std::string_view text
 std::string CopiedKeysFileName(int index);
 
 // The plan as CSV with all eight columns (and scanner, path and survey, terrain, objects when a
-// row has one), each
-// row whose keys are in a file naming that file's copy (CopiedKeysFileName) in the folder the
-// plan is written to; path files are read in, and scanner, terrain and objects files stay where
-// they are, named by their full paths.
+// row has one), each row whose keys are in a file naming that file's copy (CopiedKeysFileName)
+// in the folder the plan is written to; path files are read in, and scanner, terrain and
+// objects files stay where they are, named by their full paths.
 std::string PlanCsv(const Plan& plan);
 
 // The header of PlanCsv and one row of it with `keys` as its keys cell; the plan says which
