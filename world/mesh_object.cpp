@@ -1,11 +1,15 @@
 #include "world/mesh_object.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 
 #include "world/object_kinds.h"
+#include "world/text_fields.h"
 #include "world/world.h"
+
+const char* const kObjectFields[9] = {"identifier", "kind", "x", "y", "z", "heading", "scale", "triangles", "mesh"};
 
 void PlaceMeshVertex(const MeshObject& object, const double* v, double* placed) {
   const double turn = object.heading_deg * kPi / 180;
@@ -55,4 +59,48 @@ bool WriteObjectsFile(const World& world, const std::string& folder, FILE* messa
     return false;
   }
   return true;
+}
+
+std::vector<ObjectLine> ReadObjectLines(const std::filesystem::path& dir) {
+  TextFile file;
+  ReadTextFile(&file, dir, "objects.txt");
+  LineCursor cursor{&file};
+  std::string_view line;
+  bool complete = false;
+  std::vector<ObjectLine> lines;
+  while (NextLine(&cursor, &line, &complete)) {
+    if (!complete) FailLine(file, cursor.number, "ends without its line feed: the file was cut short");
+    // The first eight fields are blank-separated; the mesh file, which may hold blanks, is the rest.
+    std::size_t end = std::string_view::npos;
+    int blanks = 0;
+    for (std::size_t k = 0; k < line.size() && end == std::string_view::npos; ++k)
+      if (line[k] == ' ' && ++blanks == 8) end = k;
+    const std::string_view head = end == std::string_view::npos ? line : line.substr(0, end);
+    FieldReader r = StartFields(file, cursor.number, head, kObjectFields, 8, ' ');
+    ObjectLine object{};
+    object.id = ReadInt(&r);
+    if (r.at > r.end) FailField(r, 2, "missing");
+    const char* kind_end = std::find(r.at, r.end, ' ');
+    const std::string kind(r.at, kind_end);
+    r.at = kind_end + 1;
+    ++r.field;
+    const ObjectKind* found = nullptr;
+    for (const ObjectKind& k : kObjectKinds)
+      if (kind == k.name && k.category != kTerrainBits) found = &k;
+    if (found == nullptr) FailField(r, 2, Quoted(kind) + " is not a kind of object");
+    object.category = found->category;
+    object.x = ReadReal(&r);
+    object.y = ReadReal(&r);
+    object.z = ReadReal(&r);
+    object.heading_deg = ReadReal(&r);
+    object.scale = ReadReal(&r);
+    object.triangles = ReadInt(&r);
+    EndFields(r);
+    if (!(object.scale > 0)) FailField(r, 7, "an object's scale is above 0");
+    if (object.triangles < 1) FailField(r, 8, "an object has at least one triangle");
+    if (end == std::string_view::npos || end + 1 >= line.size()) FailField(r, 9, "the mesh file is missing");
+    object.mesh = std::string(line.substr(end + 1));
+    lines.push_back(std::move(object));
+  }
+  return lines;
 }

@@ -9,7 +9,9 @@
 
 #include <ode/ode.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,3 +45,20 @@ void DestroyMeshObjectData(World* world);
 // the mesh file last as the objects file names it (so it may hold blanks). Into `folder` (empty:
 // the working directory); a failure is reported on `messages` by path and reason.
 bool WriteObjectsFile(const World& world, const std::string& folder = {}, FILE* messages = stderr);
+
+// A line of objects.txt.
+struct ObjectLine {
+  int32_t id;
+  unsigned category;  // its kind's bit, from the kind's name
+  double x, y, z;
+  double heading_deg;
+  double scale;
+  int32_t triangles;
+  std::string mesh;
+};
+extern const char* const kObjectFields[9];
+
+// Reads dir/objects.txt; a fault (a line of the wrong form, an unknown kind, a scale not above 0,
+// a triangle count below 1) is a TextFileError (world/text_fields.h) naming the file, the line
+// and the field.
+std::vector<ObjectLine> ReadObjectLines(const std::filesystem::path& dir);
