@@ -98,7 +98,11 @@ std::vector<ObjectLine> ReadObjectLines(const std::filesystem::path& dir) {
     EndFields(r);
     if (!(object.scale > 0)) FailField(r, 7, "an object's scale is above 0");
     if (object.triangles < 1) FailField(r, 8, "an object has at least one triangle");
-    if (end == std::string_view::npos || end + 1 >= line.size()) FailField(r, 9, "the mesh file is missing");
+    if (end == std::string_view::npos || end + 1 >= line.size()) {
+      FieldReader whole = r;
+      whole.count = 9;  // the mesh, read apart, is the line's ninth field
+      FailField(whole, 9, "the mesh file is missing");
+    }
     object.mesh = std::string(line.substr(end + 1));
     lines.push_back(std::move(object));
   }

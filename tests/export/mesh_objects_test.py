@@ -188,6 +188,18 @@ class MeshObjectsFlightTest(unittest.TestCase):
                 self.assertTrue(np.all(distance.min(axis=1) < 1e-6))
                 self.assertEqual(len(set(distance.argmin(axis=1))), 8)
 
+    def test_the_exporter_refuses_a_mesh_changed_since_the_flight(self):
+        path = os.path.join(self.scene, "box.obj")
+        self.addCleanup(lambda: open(path, "w").write(BOX_OBJ))
+        with open(path, "w") as f:
+            f.write(BOX_OBJ + "v 0 0 9\nf 5 6 9\n")  # one triangle more
+        result = subprocess.run([EXPORTER, "--only", "world", self.run_dir, os.path.join(self.run_dir, "changed")],
+                                capture_output=True, text=True, timeout=run_fixture.CHILD_SECONDS)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("objects.txt line 1, field 8 (triangles): 13 from " + os.path.join(self.scene, "scene.json") +
+                      ", 12 in the file", result.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.run_dir, "changed", "world.ply")))
+
 
 class ObjectsRefusalTest(unittest.TestCase):
     def test_a_bad_objects_file_is_refused_before_anything_is_written(self):
