@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string_view>
 
@@ -79,7 +80,15 @@ void TakeNode(const aiScene& scene, const aiNode& node, const aiMatrix4x4& above
   for (unsigned c = 0; c < node.mNumChildren; ++c) TakeNode(scene, *node.mChildren[c], transform, vertices, triangles);
 }
 
-MeshObject ObjectOf(const Json& entry, const std::string& where, const std::filesystem::path& folder) {
+// The triangles of each mesh file read so far, by path: a scene often places one mesh many times.
+struct ReadMesh {
+  std::vector<double> vertices;
+  std::vector<unsigned> triangles;
+};
+using ReadMeshes = std::map<std::filesystem::path, ReadMesh>;
+
+MeshObject ObjectOf(const Json& entry, const std::string& where, const std::filesystem::path& folder,
+                    ReadMeshes* read) {
   if (!entry.is_object()) Refuse(where, "is " + Shown(entry) + ", not an object with \"mesh\" and \"position\"");
   constexpr const char* kKeys[] = {"mesh", "position", "heading_deg", "scale", "kind"};
   for (const auto& [key, value] : entry.items()) {
@@ -116,11 +125,17 @@ MeshObject ObjectOf(const Json& entry, const std::string& where, const std::file
   if (!std::filesystem::is_regular_file(file, error))
     Refuse(where + ".mesh", "names " + file.string() + ", which is " +
                                 (std::filesystem::exists(file, error) ? "no regular file" : "missing"));
-  std::vector<double> vertices;
-  std::vector<unsigned> triangles;
-  std::string why;
-  if (!ReadMeshFile(file.string(), &vertices, &triangles, &why))
-    Refuse(where + ".mesh", "names " + file.string() + ", which cannot be read as a mesh: " + why);
+  const std::filesystem::path key = std::filesystem::weakly_canonical(file, error);
+  auto found = read->find(key);
+  if (found == read->end()) {
+    ReadMesh contents;
+    std::string why;
+    if (!ReadMeshFile(file.string(), &contents.vertices, &contents.triangles, &why))
+      Refuse(where + ".mesh", "names " + file.string() + ", which cannot be read as a mesh: " + why);
+    found = read->emplace(key, std::move(contents)).first;
+  }
+  const std::vector<double>& vertices = found->second.vertices;
+  const std::vector<unsigned>& triangles = found->second.triangles;
   if (triangles.empty()) Refuse(where + ".mesh", "names " + file.string() + ", which has no triangles");
   object.vertices.resize(vertices.size());
   for (std::size_t v = 0; v < vertices.size(); v += 3) PlaceMeshVertex(object, &vertices[v], &object.vertices[v]);
@@ -138,9 +153,10 @@ std::vector<MeshObject> ObjectsOf(const Json& document, const std::filesystem::p
   if (!list.is_array()) Refuse("objects", "is " + Shown(list) + ", not a list of objects");
   std::vector<MeshObject> objects;
   std::size_t total = 0;
+  ReadMeshes read;
   for (std::size_t k = 0; k < list.size(); ++k) {
     const std::string where = "objects[" + std::to_string(k) + "]";
-    objects.push_back(ObjectOf(list[k], where, folder));
+    objects.push_back(ObjectOf(list[k], where, folder, &read));
     total += objects.back().triangles.size() / 3;
     if (total > max_triangles)
       Refuse(where + ".mesh", "brings the objects to " + std::to_string(total) + " triangles, more than the " +
