@@ -533,7 +533,7 @@ Canvas DrawFlightPicture(const Run& run, const FanAngles& fan, const Selection& 
   for (const ObjectKind& kind : kObjectKinds) {
     bool present = false;
     for (const MeshObject& object : run.object_meshes) present = present || object.category == kind.category;
-    if (present) Swatch(&canvas, &y, PictureColourOf(kind), std::string(kind.legend) + " (mesh outline)", 1);
+    if (present) Swatch(&canvas, &y, PictureColourOf(kind), std::string(kind.legend) + " outline", 1);
   }
   Swatch(&canvas, &y, kPath, "flight path", 2);
   Swatch(&canvas, &y, kStart, "start", 1);

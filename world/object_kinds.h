@@ -51,7 +51,7 @@ inline constexpr std::array<ObjectKind, 5> kObjectKinds = {{
     {kRockBits, "rock", 65, "rock", {80, 150, 255}, {0.6f, 0.6f, 0.6f}, {0.6f, 0.6f, 0.6f}, 0.35,
      "a rock's identifier in rocks.txt"},
     // Only meshes of the user's own scene are buildings: the generated world has none.
-    {kBuildingBits, "building", 6, "building", {230, 60, 230}, {0.75f, 0.75f, 0.8f}, {0.75f, 0.75f, 0.8f}, 0.3,
+    {kBuildingBits, "building", 6, "building", {140, 70, 220}, {0.75f, 0.75f, 0.8f}, {0.75f, 0.75f, 0.8f}, 0.3,
      "an object's identifier in objects.txt"},
 }};
 

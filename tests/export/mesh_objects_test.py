@@ -188,6 +188,14 @@ class MeshObjectsFlightTest(unittest.TestCase):
                 self.assertTrue(np.all(distance.min(axis=1) < 1e-6))
                 self.assertEqual(len(set(distance.argmin(axis=1))), 8)
 
+    def test_flight_png_outlines_the_building_in_its_kinds_colour(self):
+        picture = np.asarray(o3d.io.read_image(os.path.join(self.out, "flight.png")))
+        building = np.all(picture[:, :, :3] == [140, 70, 220], axis=2)
+        # The outline of a box 3 wide at 7 pixels a unit, and its returns, in the top view; the
+        # legend's swatches too.
+        self.assertGreater(building[:, :760].sum(), 50)
+        self.assertGreater(building[:, 760:].sum(), 0)
+
     def test_the_exporter_refuses_a_mesh_changed_since_the_flight(self):
         path = os.path.join(self.scene, "box.obj")
         self.addCleanup(lambda: open(path, "w").write(BOX_OBJ))
