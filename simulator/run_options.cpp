@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "scanner/scan_pattern_file.h"
+#include "world/objects_file.h"
 #include "simulator/helicopter.h"
 #include "simulator/simulator_constants.h"
 
 const char* const kRunOptionNames[] = {"-seed",   "-trees", "-rocks",  "-range-noise", "-dropout",
-                                       "-scanner", "-path",  "-survey", "-threads",     nullptr};
+                                       "-scanner", "-path",  "-survey", "-threads",
+                                       "-objects", nullptr};
 
 namespace {
 
@@ -29,6 +31,7 @@ constexpr const char* kHelpLines[][2] = {
     {"-path FILE", "the autopilot flies the waypoints of FILE, one a line \"x y z\"; not with -keys"},
     {"-survey SURVEY", "SURVEY = X0,Y0,X1,Y1,HEIGHT,SPACING: the autopilot flies lines along x, SPACING apart"},
     {"-threads N", "threads for the ray tests, 1 to 256 (default: the processors at hand); same output for any N"},
+    {"-objects FILE.json", "meshes placed in the world, listed in FILE.json (see the README); objects.txt lists them"},
 };
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
@@ -111,6 +114,15 @@ bool TakeValue(RunOptions* options, std::string* error, std::string_view name, s
       return false;
     }
     options->scanner = pattern;
+  } else if (name == "-objects") {
+    auto objects = std::make_shared<std::vector<MeshObject>>();
+    std::string refusal;
+    if (!ReadObjectsFile(std::string(text), objects.get(), &refusal)) {
+      *error = "-objects: " + refusal;
+      return false;
+    }
+    options->objects = std::string(text);
+    options->object_meshes = std::move(objects);
   } else if (name == "-path") {
     std::string refusal;
     if (!ReadFlightPathFile(&options->waypoints, &refusal, std::string(text))) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "scanner/scan_pattern.h"
 #include "simulator/flight_path.h"
 #include "simulator/survey.h"
+#include "world/mesh_object.h"
 #include "world/world_constants.h"
 
 struct RunOptions {
@@ -32,6 +34,9 @@ struct RunOptions {
   // the autopilot flies. No waypoints: no autopilot.
   std::vector<Waypoint> waypoints;
   std::optional<Survey> survey;
+  // -objects FILE.json: the objects file as given, and its objects as read (placed, no geoms yet).
+  std::optional<std::string> objects;
+  std::shared_ptr<const std::vector<MeshObject>> object_meshes;
 };
 
 // The program's own option names, null-terminated, for the window layer's "did you mean".

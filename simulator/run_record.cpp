@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "scanner/scan_pattern_file.h"
 #include "simulator/run_options.h"
@@ -84,6 +85,10 @@ std::string RunRecordText(const RunOptions& options, const double* start) {
   else if (!options.waypoints.empty()) text += "  \"path\": " + PathJson(options.waypoints) + ",\n";
   // Written only when -threads was given: the output is the same for any number of threads.
   if (options.threads) text += "  \"threads\": " + std::to_string(*options.threads) + ",\n";
+  // Written only for a run with -objects: the objects file, so the exporter can read its meshes.
+  if (options.objects)
+    text += "  \"objects\": " + JsonString(std::filesystem::absolute(*options.objects).lexically_normal().string()) +
+            ",\n";
   text += "  \"start\": [" + Number(start[0]) + ", " + Number(start[1]) + ", " + Number(start[2]) + "]\n";
   return text + "}\n";
 }
