@@ -23,6 +23,15 @@ Movement CurrentMovement(const SimState& state) {
 
 }  // namespace
 
+LogThreads StepLogThreads(SimState* state) {
+  LogThreads threads;
+  if (WorkerPool* pool = state->workers.get(); pool != nullptr && pool->threads > 1) {
+    threads.count = pool->threads;
+    threads.run = [pool](const std::function<void(int)>& job) { RunOnEveryThread(pool, job); };
+  }
+  return threads;
+}
+
 bool TakeStep(SimState* state) {
   Helicopter& helicopter = state->helicopter;
   StepReport report;
@@ -62,13 +71,8 @@ bool TakeStep(SimState* state) {
     // the markers above come from the truth.
     AddScanNoise(&state->noise, state->scan_pattern, &state->fan);
     // A log that cannot be written ends the run: the step under way is the last.
-    // The pass's threads, when it has them, share the formatting of the scan lines.
-    LogThreads threads;
-    if (WorkerPool* pool = state->workers.get(); pool != nullptr && pool->threads > 1) {
-      threads.count = pool->threads;
-      threads.run = [pool](const std::function<void(int)>& job) { RunOnEveryThread(pool, job); };
-    }
-    writable = LogStep(&state->logs, CurrentMovement(*state), state->scan_pattern, state->fan, state->world, threads);
+    writable = LogStep(&state->logs, CurrentMovement(*state), state->scan_pattern, state->fan, state->world,
+                       StepLogThreads(state));
     if (state->on_logged_step) state->on_logged_step(*state);
     state->time += 1;
   }
