@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include "scanner/laser_fan.h"
 #include "scanner/lock_holder.h"
 #include "scanner/scan_pattern.h"
+#include "scanner/scanner_constants.h"
 #include "world/geom_ids.h"
 
 namespace {
@@ -238,28 +241,34 @@ bool LogStep(Logs* logs, const Movement& movement, const ScanPattern& pattern, c
   std::vector<char>& block = logs->block;
   size_t block_size = 0;
   // The first step fills the angle caches on one thread; later ones share them, read only.
-  const int parts = threads.count > 1 && threads.run && !logs->azimuth_texts.empty() ? threads.count : 1;
-  if (parts == 1) {
+  const bool shared = threads.count > 1 && threads.run && !logs->azimuth_texts.empty();
+  if (!shared) {
     block_size = FormatScanLines(logs, &block, prefix, movement.time, pattern, fan, world, 0, rays, true);
   } else {
-    logs->part_blocks.resize(static_cast<size_t>(parts));
-    std::vector<size_t> sizes(static_cast<size_t>(parts));
-    threads.run([&](int part) {
-      std::vector<char>* into = part == 0 ? &block : &logs->part_blocks[static_cast<size_t>(part)];
-      const int first = static_cast<int>(static_cast<int64_t>(rays) * part / parts);
-      const int last = static_cast<int>(static_cast<int64_t>(rays) * (part + 1) / parts);
-      sizes[static_cast<size_t>(part)] =
-          FormatScanLines(logs, into, prefix, movement.time, pattern, fan, world, first, last, false);
+    // Stretches taken in turn by whichever thread is free, so that a thread slow to start costs
+    // the others nothing; the first stretch goes straight into the block.
+    const int stretches = (rays + kRaysPerStretch - 1) / kRaysPerStretch;
+    if (static_cast<int>(logs->part_blocks.size()) < stretches) logs->part_blocks.resize(static_cast<size_t>(stretches));
+    std::vector<size_t> sizes(static_cast<size_t>(stretches));
+    std::atomic<int> next{0};
+    threads.run([&](int) {
+      for (int stretch; (stretch = next.fetch_add(1, std::memory_order_relaxed)) < stretches;) {
+        std::vector<char>* into = stretch == 0 ? &block : &logs->part_blocks[static_cast<size_t>(stretch)];
+        const int first = stretch * kRaysPerStretch;
+        const int last = std::min(rays, first + kRaysPerStretch);
+        sizes[static_cast<size_t>(stretch)] =
+            FormatScanLines(logs, into, prefix, movement.time, pattern, fan, world, first, last, false);
+      }
     });
     // One block, written at once as on one thread.
     size_t total = 0;
     for (size_t size : sizes) total += size;
     if (block.size() < total) block.resize(total);
     block_size = sizes[0];
-    for (int part = 1; part < parts; ++part) {
-      std::memcpy(block.data() + block_size, logs->part_blocks[static_cast<size_t>(part)].data(),
-                  sizes[static_cast<size_t>(part)]);
-      block_size += sizes[static_cast<size_t>(part)];
+    for (int stretch = 1; stretch < stretches; ++stretch) {
+      std::memcpy(block.data() + block_size, logs->part_blocks[static_cast<size_t>(stretch)].data(),
+                  sizes[static_cast<size_t>(stretch)]);
+      block_size += sizes[static_cast<size_t>(stretch)];
     }
   }
 

@@ -52,7 +52,7 @@ struct Logs {
   // A step's scan block, formatted whole and written at once; kept to spare an allocation a step.
   std::vector<char> block;
   // The scan lines of the later stretches of rays when threads share the formatting, appended to
-  // `block` before it is written.
+  // `block` in order before it is written.
   std::vector<std::vector<char>> part_blocks;
   // The text of each angle of the pattern's two tables (by slot), made when first logged and
   // reused while the slot's angle stays the same: the angles are the same in every step.
@@ -93,8 +93,8 @@ bool EmptyLogs(Logs* logs);
 // the step whole. The first write that fails is reported on standard error by file and reason,
 // both logs are cut back to the last whole step, logs->failed is set and this and every later
 // call return false, writing nothing. With logs->discard it does nothing and returns true.
-// With `threads`, each thread formats a stretch of the rays and the stretches are joined in
-// order: the same text, written the same way.
+// With `threads`, the threads take stretches of the rays in turn and the stretches are joined
+// in order: the same text, written the same way.
 bool LogStep(Logs* logs, const Movement& movement, const ScanPattern& pattern, const LaserFan& fan,
              const World& world, const LogThreads& threads = {});
 // Closes both logs (and so releases the lock). Returns false when a write failed during the run

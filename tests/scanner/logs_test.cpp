@@ -274,14 +274,16 @@ std::string FileText(const fs::path& file) {
 // from step to step, so the shared angle texts go stale. Then a write on threads that fails.
 TEST_F(LogsTest, ScanLinesFormattedOnThreadsAreTheSameBytesAndFailTheSameWay) {
   CloseLogs(&logs_);
-  ScanPattern rotating;
+  ScanPattern rotating, line;
   ASSERT_TRUE(BuiltInScanPattern("rotating-16", &rotating));
+  ASSERT_TRUE(BuiltInScanPattern("line-90", &line));
+  // The fan and rotating-16 in many stretches of rays, line-90's 91 rays in fewer than one.
   const struct {
     const char* name;
     ScanPattern pattern;
     int threads;
   } cases[] = {{"fan", DefaultScanPattern(), 2}, {"fan", DefaultScanPattern(), 3}, {"rotating-16", rotating, 2},
-               {"rotating-16", rotating, 5}};
+               {"rotating-16", rotating, 5},     {"line-90", line, 2}};
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(c.threads) + " threads");
