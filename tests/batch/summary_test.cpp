@@ -90,7 +90,9 @@ TEST(SummaryTest, EveryRowIsListedWithItsStatusStepsReturnsAndTime) {
 // The summary's count columns come from the table of object kinds: a kind added to it gets a
 // column of its own, counted from its bit in the scan log, and every kind keeps its count.
 TEST(SummaryTest, EveryKindOfObjectHasItsOwnCountColumn) {
-  std::vector<ObjectKind> kinds(kObjectKinds.begin(), kObjectKinds.end());
+  // The generated world's kinds: the table's first four.
+  const std::vector<ObjectKind> generated(kObjectKinds.begin(), kObjectKinds.begin() + 4);
+  std::vector<ObjectKind> kinds = generated;
   kinds.push_back({64, "shrub", 3, "shrub", {200, 120, 200}, {0.5f, 0.2f, 0.5f}, {0.5f, 0.2f, 0.5f}, 0.3,
                    "a shrub's identifier"});
   struct Case {
@@ -100,13 +102,13 @@ TEST(SummaryTest, EveryKindOfObjectHasItsOwnCountColumn) {
     std::string counts;  // of the row below, from its steps on
   };
   const Case cases[] = {
-      {"today's kinds", {kObjectKinds.begin(), kObjectKinds.end()},
+      {"the generated world's kinds", generated,
        "returns_nothing,returns_terrain,returns_trunk,returns_canopy,returns_rock,wall_seconds", "2,1,1,0,3,"},
       {"a kind added", kinds, "returns_nothing,returns_terrain,returns_trunk,returns_canopy,returns_rock,returns_shrub,wall_seconds",
        "2,1,1,0,3,2,"},
   };
   TemporaryFolder out;
-  // Category 64 is no kind of today's table: today those lines count as nothing at all.
+  // Category 64 is none of the generated world's kinds: with those alone, its lines count as nothing at all.
   WriteRow(out.path() / "row", "zorvik 0\n", 2, {0, 4, 8, 32, 32, 32, 64, 64, 0});
   batch::Plan plan;
   plan.rows.push_back({});
@@ -143,7 +145,7 @@ TEST(SummaryTest, KindsBeyondAGeneratedWorldsAreListedForPlansWithObjects) {
   } cases[] = {
       {"no objects column", "name,terrain\nrow,\n", today, "1,1,0,0,1"},
       {"an objects column no row fills", "name,objects\nrow,\n", today, "1,1,0,0,1"},
-      {"a row with objects", "name,objects\nrow,objects.json\n", today + ",returns_shed", "1,1,0,0,1,2"},
+      {"a row with objects", "name,objects\nrow,objects.json\n", today + ",returns_building,returns_shed", "1,1,0,0,1,0,2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
