@@ -16,6 +16,6 @@ namespace batch {
 // row without a job log line (run by hand or by another scheduler) its wall time.
 // One count column per kind of object: "returns_" and the kind's name, after "returns_nothing".
 std::string SummaryCsv(const Plan& plan, const std::vector<RowOutcome>& outcomes, const std::map<int, std::string>& runtimes,
-                       ObjectKinds kinds = kObjectKinds);
+                       ObjectKinds kinds = kGeneratedObjectKinds);
 
 }  // namespace batch

@@ -88,8 +88,8 @@ TEST(SummaryTest, EveryRowIsListedWithItsStatusStepsReturnsAndTime) {
 // The summary's count columns come from the table of object kinds: a kind added to it gets a
 // column of its own, counted from its bit in the scan log, and every kind keeps its count.
 TEST(SummaryTest, EveryKindOfObjectHasItsOwnCountColumn) {
-  std::vector<ObjectKind> kinds(kObjectKinds.begin(), kObjectKinds.end());
-  kinds.push_back({64, "shrub", 3, "shrub", {200, 120, 200}, {0.5f, 0.2f, 0.5f}, {0.5f, 0.2f, 0.5f}, 0.3,
+  std::vector<ObjectKind> kinds(kGeneratedObjectKinds.begin(), kGeneratedObjectKinds.end());
+  kinds.push_back({128, "shrub", 3, "shrub", {200, 120, 200}, {0.5f, 0.2f, 0.5f}, {0.5f, 0.2f, 0.5f}, 0.3,
                    "a shrub's identifier"});
   struct Case {
     const char* name;
@@ -98,14 +98,14 @@ TEST(SummaryTest, EveryKindOfObjectHasItsOwnCountColumn) {
     std::string counts;  // of the row below, from its steps on
   };
   const Case cases[] = {
-      {"today's kinds", {kObjectKinds.begin(), kObjectKinds.end()},
+      {"today's kinds", {kGeneratedObjectKinds.begin(), kGeneratedObjectKinds.end()},
        "returns_nothing,returns_terrain,returns_trunk,returns_canopy,returns_rock,wall_seconds", "2,1,1,0,3,"},
       {"a kind added", kinds, "returns_nothing,returns_terrain,returns_trunk,returns_canopy,returns_rock,returns_shrub,wall_seconds",
        "2,1,1,0,3,2,"},
   };
   TemporaryFolder out;
-  // Category 64 is no kind of today's table: today those lines count as nothing at all.
-  WriteRow(out.path() / "row", "zorvik 0\n", 2, {0, 4, 8, 32, 32, 32, 64, 64, 0});
+  // Category 128 is no kind of the generated world's: those lines count as nothing at all.
+  WriteRow(out.path() / "row", "zorvik 0\n", 2, {0, 4, 8, 32, 32, 32, 128, 128, 0});
   batch::Plan plan;
   plan.rows.push_back({});
   plan.rows[0].name = "row";
