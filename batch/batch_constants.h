@@ -50,12 +50,6 @@ inline constexpr std::size_t kMaxObjectsFileBytes = std::size_t{64} << 20;
 // at most 4096 x 4096; it checks a row's counts against its raster.
 inline constexpr unsigned long long kMaxSceneVertexCount = 4096ULL * 4096ULL;
 
-// The kinds of object a generated world is made of. The summary lists these for every plan and
-// the table's other kinds (those only a mesh of the objects file can be) for a plan whose rows
-// name an objects file, so a plan without objects is summed up in the same columns whatever
-// kinds the table holds.
-inline constexpr unsigned kGeneratedWorldBits = kTerrainBits | kTrunkBits | kCanopyBits | kRockBits;
-
 // Room for a descriptive name, well inside every file system's limit on a folder name.
 inline constexpr std::size_t kMaxNameLength = 64;
 

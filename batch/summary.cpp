@@ -40,7 +40,7 @@ std::vector<ObjectKind> SummaryKinds(const Plan& plan, ObjectKinds kinds) {
   std::vector<ObjectKind> counted;
   const bool objects = NamesObjects(plan);
   std::copy_if(kinds.begin(), kinds.end(), std::back_inserter(counted),
-               [&](const ObjectKind& kind) { return objects || (kind.category & ~kGeneratedWorldBits) == 0; });
+               [&](const ObjectKind& kind) { return objects || (kind.category & ~AllObjectKindBits(kGeneratedObjectKinds)) == 0; });
   return counted;
 }
 

@@ -19,7 +19,7 @@ std::string SummaryCsv(const Plan& plan, const std::vector<RowOutcome>& outcomes
                        ObjectKinds kinds = kGeneratedObjectKinds);
 
 // The kinds of `kinds` that the summary of `plan` counts, in the table's order: those a generated
-// world is made of (kGeneratedWorldBits), and all the others as well when a row of the plan names
+// world is made of (kGeneratedObjectKinds), and all the others as well when a row of the plan names
 // an objects file.
 std::vector<ObjectKind> SummaryKinds(const Plan& plan, ObjectKinds kinds = kObjectKinds);
 
