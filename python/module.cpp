@@ -13,6 +13,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -141,10 +142,14 @@ struct Script {
 };
 
 py::object WorldRecord(const World& world) {
-  py::array_t<double> terrain({kGridSize, kGridSize});
+  const TerrainGrid& grid = world.terrain_grid;
+  py::array_t<double> terrain({grid.rows, grid.columns});
   auto heights = terrain.mutable_unchecked<2>();
-  for (int i = 0; i < kGridSize; ++i)
-    for (int j = 0; j < kGridSize; ++j) heights(i, j) = world.terrain_grid[i][j][2];
+  // A vertex without a height (a raster's no-data cell) is NaN.
+  for (int i = 0; i < grid.rows; ++i)
+    for (int j = 0; j < grid.columns; ++j)
+      heights(i, j) = VertexMissing(grid, VertexIndex(grid, i, j)) ? std::numeric_limits<double>::quiet_NaN()
+                                                                   : GridVertex(grid, i, j)[2];
   py::array_t<TreeRow> trees(static_cast<py::ssize_t>(world.trees.size()));
   auto tree_rows = trees.mutable_unchecked<1>();
   for (size_t t = 0; t < world.trees.size(); ++t) {

@@ -14,6 +14,12 @@
 #include "simulator/survey.h"
 #include "world/world_constants.h"
 
+// -start X,Y,Z[,HEADING]: the helicopter's first pose in the simulator's frame.
+struct StartPose {
+  double x = 0, y = 0, z = 0;
+  std::optional<double> heading_deg;  // degrees about +z from +x; none: the usual heading
+};
+
 struct RunOptions {
   std::optional<uint32_t> seed;  // -seed N: srand(N) before the world; none: rand left unseeded
   int trees = kTreeCount;        // -trees N
@@ -32,6 +38,10 @@ struct RunOptions {
   // the autopilot flies. No waypoints: no autopilot.
   std::vector<Waypoint> waypoints;
   std::optional<Survey> survey;
+  // -terrain FILE: the terrain is the raster FILE (as given), trees and rocks none unless asked.
+  std::optional<std::string> terrain;
+  // -start X,Y,Z[,HEADING]: where the helicopter starts instead of the usual start.
+  std::optional<StartPose> start;
 };
 
 // The program's own option names, null-terminated, for the window layer's "did you mean".

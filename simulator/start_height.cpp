@@ -34,9 +34,13 @@ bool SphereTouchesWorld(const World& world, const double* pos) {
 }
 
 double LowestClearHeight(const World& world, double x, double y) {
-  // Nothing of a world reaches 100 above the ground (terrain 3, trees about 10): the bound only
-  // guards against a world that is not what it should be.
-  double pos[3] = {x, y, kStartHeight};
-  for (int step = 0; step < 200 && SphereTouchesWorld(world, pos); ++step) pos[2] = kStartHeight + kClimbStep * (step + 1);
+  return LowestClearHeightFrom(world, x, y, kStartHeight);
+}
+
+double LowestClearHeightFrom(const World& world, double x, double y, double z) {
+  // Nothing of a world reaches 100 above the ground under it (terrain 3, trees about 10): the
+  // bound only guards against a world that is not what it should be.
+  double pos[3] = {x, y, z};
+  for (int step = 0; step < 200 && SphereTouchesWorld(world, pos); ++step) pos[2] = z + kClimbStep * (step + 1);
   return pos[2];
 }

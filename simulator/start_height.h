@@ -13,3 +13,5 @@ bool SphereTouchesWorld(const World& world, const double* pos);
 // The lowest height h = 4.5 + 0.5 k (k = 0, 1, ...) at which the sphere over (x, y) touches
 // nothing of `world`.
 double LowestClearHeight(const World& world, double x, double y);
+// The lowest height h = z + 0.5 k (k = 0, 1, ...) at which the sphere over (x, y) touches nothing.
+double LowestClearHeightFrom(const World& world, double x, double y, double z);
