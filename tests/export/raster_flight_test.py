@@ -18,6 +18,7 @@ from osgeo import gdal, osr
 import run_fixture
 
 ZORVIK = os.environ["ZORVIK"]
+EXPORTER = os.environ["ZORVIK_EXPORT"]
 NO_DATA = -9999.0
 gdal.UseExceptions()
 
@@ -136,6 +137,12 @@ class RasterFlightTest(unittest.TestCase):
         poses, _ = run_fixture.read_logs(run)
         self.assertEqual(list(poses[0, 1:4]), [-10, 6, 120])
         self.assertAlmostEqual(poses[0, 4], math.pi / 2, places=5)
+        # The exporter does not rebuild a raster's world: it says so rather than misreading it.
+        result = subprocess.run([EXPORTER, run, os.path.join(run, "out")], capture_output=True, text=True,
+                                timeout=run_fixture.CHILD_SECONDS)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("run.json: \"terrain\": the run flew over a raster terrain", result.stderr)
+        self.assertFalse(os.path.exists(os.path.join(run, "out")))
 
     def test_unusable_rasters_are_refused_before_anything_is_written(self):
         with open(os.path.join(self.folder, "text.asc"), "w") as f:
