@@ -52,7 +52,10 @@ void BuildWorld(SimState* state) {
     if (!std::isfinite(ground)) ground = state->raster->highest;
     start[2] = ground + kStartHeight;
   }
-  const double clear = LowestClearHeightFrom(state->world, start[0], start[1], start[2]);
+  // A start given under the ground rises from the ground as a blocked start does.
+  const double ground = GroundHeightUnder(state->world, start[0], start[1]);
+  const double lowest = options.start && start[2] < ground ? ground + kSphereRadius : start[2];
+  const double clear = LowestClearHeightFrom(state->world, start[0], start[1], lowest);
   if (clear != start[2]) {
     std::fprintf(state->messages, "zorvik: the helicopter at (%g, %g, %g) would touch the world; it starts at height %g\n",
                  start[0], start[1], start[2], clear);

@@ -137,6 +137,18 @@ class RasterFlightTest(unittest.TestCase):
         poses, _ = run_fixture.read_logs(run)
         self.assertEqual(list(poses[0, 1:4]), [-10, 6, 120])
         self.assertAlmostEqual(poses[0, 4], math.pi / 2, places=5)
+        # A start under the ground rises out of it, saying so.
+        run = tempfile.mkdtemp(prefix="zorvik-raster-start-")
+        self.addCleanup(shutil.rmtree, run, True)
+        os.mkdir(os.path.join(run, "data"))
+        result = subprocess.run([ZORVIK, "-nographics", "-frames", "3", "-terrain", self.asc, "-start", "0,0,50"],
+                                cwd=run, capture_output=True, text=True, timeout=run_fixture.CHILD_SECONDS)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("zorvik: the helicopter at (0, 0, 50) would touch the world; it starts at height", result.stderr)
+        with open(os.path.join(run, "run.json")) as f:
+            risen = json.load(f)["start"]
+        self.assertGreater(risen[2], surface(self.z, self.cell, 0, 0) + 0.3)
+        self.assertLess(risen[2], surface(self.z, self.cell, 0, 0) + 1.0)
         # The exporter does not rebuild a raster's world: it says so rather than misreading it.
         result = subprocess.run([EXPORTER, run, os.path.join(run, "out")], capture_output=True, text=True,
                                 timeout=run_fixture.CHILD_SECONDS)
