@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "simulator/autopilot.h"
 #include "simulator/console.h"
@@ -33,7 +34,8 @@ void BuildWorld(SimState* state) {
   const RunOptions& options = state->run_options;
   if (options.seed) std::srand(*options.seed);
   if (state->raster) {
-    BuildRasterTerrain(&state->world, state->space, *state->raster);
+    // The world takes the raster's grid: only its file, offset and coordinate system stay.
+    BuildRasterTerrain(&state->world, state->space, std::move(state->raster->grid));
     PlaceTreesAndRocks(&state->world, options.trees, options.rocks);
   } else {
     GenerateWorld(&state->world, state->space, options.trees, options.rocks);

@@ -36,7 +36,8 @@ struct SimState {
   // zorvik's own options, set by main before BuildWorld and read-only afterwards.
   RunOptions run_options;
   // The raster of -terrain, read by LoadRunFiles before anything is written; null without it.
-  std::shared_ptr<const RasterTerrain> raster;
+  // BuildWorld moves its grid into the world.
+  std::shared_ptr<RasterTerrain> raster;
   // The scan pattern flown: -scanner's, or the default fan. Set by main, read-only afterwards.
   ScanPattern scan_pattern = DefaultScanPattern();
   // The scanner's noise, seeded by BuildWorld; drawn from by the step's logging only.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "world/terrain_mesh.h"
@@ -138,9 +139,9 @@ bool ReadRasterTerrain(const std::string& file, RasterTerrain* raster, std::stri
   return true;
 }
 
-void BuildRasterTerrain(World* world, dSpaceID space, const RasterTerrain& raster) {
+void BuildRasterTerrain(World* world, dSpaceID space, TerrainGrid grid) {
   world->space = space;
-  world->terrain_grid = raster.grid;
+  world->terrain_grid = std::move(grid);
   BuildTerrainMesh(world);
 }
 

@@ -32,9 +32,10 @@ struct RasterTerrain {
 // triangle of heights is refused: false, with a message naming the file and the reason in *error.
 bool ReadRasterTerrain(const std::string& file, RasterTerrain* raster, std::string* error);
 
-// The terrain of `raster` and its mesh in `space`, as BuildTerrain makes the generated one. The
-// world must be fresh; its grid is a copy of the raster's.
-void BuildRasterTerrain(World* world, dSpaceID space, const RasterTerrain& raster);
+// The terrain of a raster's grid and its mesh in `space`, as BuildTerrain makes the generated
+// one. The world must be fresh; it takes the grid (move a raster's in: a large one is hundreds of
+// megabytes).
+void BuildRasterTerrain(World* world, dSpaceID space, TerrainGrid grid);
 
 // The highest present height within `radius` (horizontally) of (x, y), or -infinity when none is.
 double HighestHeightNear(const TerrainGrid& grid, double x, double y, double radius);

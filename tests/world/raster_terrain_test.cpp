@@ -79,7 +79,7 @@ TEST_F(RasterTerrainTest, RaysPassWhereTrianglesWouldTouchANoDataVertexAndHitEls
   ASSERT_TRUE(ReadRasterTerrain(file.string(), &raster, &error)) << error;
   dSpaceID space = dSimpleSpaceCreate(nullptr);
   auto world = std::make_unique<World>();
-  BuildRasterTerrain(world.get(), space, raster);
+  BuildRasterTerrain(world.get(), space, raster.grid);
   // 6 cells of 2 triangles; the missing vertex (1, 1) is a corner of 4 cells, each split along a
   // diagonal through it (the checkerboard's diagonals meet at vertices with i + j even), so all 8
   // of their triangles go.
@@ -166,7 +166,7 @@ TEST_F(RasterTerrainTest, TreesAndRocksStandOnVerticesWithHeightsOnly) {
   ASSERT_TRUE(ReadRasterTerrain(file.string(), &raster, &error)) << error;
   dSpaceID space = dSimpleSpaceCreate(nullptr);
   auto world = std::make_unique<World>();
-  BuildRasterTerrain(world.get(), space, raster);
+  BuildRasterTerrain(world.get(), space, raster.grid);
   std::srand(5);
   // Every vertex with a height taken: the missing one never is.
   PlaceTreesAndRocks(world.get(), 6, 5);
@@ -174,7 +174,7 @@ TEST_F(RasterTerrainTest, TreesAndRocksStandOnVerticesWithHeightsOnly) {
   for (const Rock& rock : world->rocks) EXPECT_FALSE(rock.pos[0] == -1 && rock.pos[1] == 0);
   DestroyWorld(world.get());
   auto crowded = std::make_unique<World>();
-  BuildRasterTerrain(crowded.get(), space, raster);
+  BuildRasterTerrain(crowded.get(), space, raster.grid);
   EXPECT_THROW(PlaceTreesAndRocks(crowded.get(), 6, 6), std::invalid_argument);
   DestroyWorld(crowded.get());
   dSpaceDestroy(space);
