@@ -8,6 +8,8 @@
 #include <limits>
 #include <string_view>
 
+#include "world/world_constants.h"
+
 namespace batch {
 
 // A row that leaves frames and keys empty flies scripts/run.sh's scripted flight, so the first
@@ -35,6 +37,24 @@ inline constexpr unsigned long long kMaxSeed = std::numeric_limits<std::uint32_t
 // hundreds of thousands of ordinary rows, and keeps a wrong file (a disk image) from filling
 // the memory; keys that many rows share belong in one keys file, which is held once.
 inline constexpr std::size_t kMaxPlanBytes = std::size_t{128} << 20;
+
+// A row's terrain raster and objects file are only looked at, not read: the bounds refuse a wrong
+// file (a disk image) before a row flies, and leave room for everything zorvik takes. Its largest
+// raster, 4096 x 4096 cells, is 128 MB of 8-byte heights uncompressed and about 320 MB as an ASCII
+// grid of 20 characters a cell; an objects file is a short list of placements (its meshes are
+// files of their own, which zorvik reads).
+inline constexpr std::size_t kMaxTerrainFileBytes = std::size_t{1} << 30;
+inline constexpr std::size_t kMaxObjectsFileBytes = std::size_t{64} << 20;
+
+// A row with a terrain places its trees and rocks on the raster's vertices, of which zorvik takes
+// at most 4096 x 4096; it checks a row's counts against its raster.
+inline constexpr unsigned long long kMaxSceneVertexCount = 4096ULL * 4096ULL;
+
+// The kinds of object a generated world is made of. The summary lists these for every plan and
+// the table's other kinds (those only a mesh of the objects file can be) for a plan whose rows
+// name an objects file, so a plan without objects is summed up in the same columns whatever
+// kinds the table holds.
+inline constexpr unsigned kGeneratedWorldBits = kTerrainBits | kTrunkBits | kCanopyBits | kRockBits;
 
 // Room for a descriptive name, well inside every file system's limit on a folder name.
 inline constexpr std::size_t kMaxNameLength = 64;

@@ -116,13 +116,14 @@ int Summarise(const Plan& plan, const fs::path& outdir) {
   std::string log;
   ReadFile(&log, outdir / "joblog.txt");
   const auto runtimes = JobRuntimes(log);
+  const std::vector<ObjectKind> kinds = SummaryKinds(plan);
   std::vector<RowOutcome> outcomes;
   std::vector<SheetTile> tiles;
   bool any_picture = false;
   int succeeded = 0;
   for (const PlanRow& row : plan.rows) {
     const fs::path folder = outdir / row.name;
-    outcomes.push_back(ReadRowOutcome(folder));
+    outcomes.push_back(ReadRowOutcome(folder, kinds));
     const RowOutcome& outcome = outcomes.back();
     succeeded += RowSucceeded(outcome) ? 1 : 0;
     SheetTile tile;
@@ -132,7 +133,7 @@ int Summarise(const Plan& plan, const fs::path& outdir) {
     any_picture = any_picture || tile.picture.width > 0;
     tiles.push_back(std::move(tile));
   }
-  if (!WriteFileWhole(outdir / "summary.csv", SummaryCsv(plan, outcomes, runtimes))) {
+  if (!WriteFileWhole(outdir / "summary.csv", SummaryCsv(plan, outcomes, runtimes, kinds))) {
     std::cerr << "cannot write " << (outdir / "summary.csv").string() << "\n";
     return 1;
   }

@@ -19,8 +19,8 @@
 namespace batch {
 namespace {
 
-constexpr std::array<std::string_view, 11> kColumns = {"name",        "seed",    "trees",   "rocks", "frames", "keys",
-                                                       "range_noise", "dropout", "scanner", "path",  "survey"};
+constexpr std::array<std::string_view, 13> kColumns = {"name",    "seed",    "trees", "rocks",  "frames",  "keys",   "range_noise",
+                                                       "dropout", "scanner", "path",  "survey", "terrain", "objects"};
 
 bool IsNameCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
@@ -97,12 +97,12 @@ struct RowChecker {
     row->name = name;
   }
 
-  // False when the cell holds something other than a count.
-  bool Count(std::string* out, const CsvCell& cell, std::string_view column) {
+  // False when the cell holds something other than a count from 0 to `max`.
+  bool Count(std::string* out, const CsvCell& cell, std::string_view column, unsigned long long max) {
     if (cell.text.empty()) return true;
-    const auto value = WholeNumber(cell.text, kTerrainVertexCount);
+    const auto value = WholeNumber(cell.text, max);
     if (!value) {
-      Fail(cell, column, Quoted(cell.text) + " is not a whole number from 0 to " + std::to_string(kTerrainVertexCount));
+      Fail(cell, column, Quoted(cell.text) + " is not a whole number from 0 to " + std::to_string(max));
       return false;
     }
     *out = std::to_string(*value);
@@ -217,6 +217,27 @@ struct RowChecker {
     row->path = waypoints;
   }
 
+  // A file of the row's own scene (relative to the plan's folder), kept by its full path. Only its
+  // kind and size are checked: its format is zorvik's to read, and the batch tool links no
+  // raster or mesh reader.
+  void SceneFile(std::string* out, const CsvCell& cell, std::string_view column, std::size_t max_bytes) {
+    if (cell.text.empty()) return;
+    const std::filesystem::path given = cell.text;
+    const std::filesystem::path path =
+        std::filesystem::absolute(given.is_absolute() ? given : folder / given).lexically_normal();
+    std::string reason;
+    std::error_code ec;
+    if (!CheckBoundedFile(&reason, path, max_bytes)) {
+      Fail(cell, column, Quoted(path.string()) + " " + reason);
+      return;
+    }
+    if (std::filesystem::file_size(path, ec) == 0 && !ec) {
+      Fail(cell, column, Quoted(path.string()) + " is empty");
+      return;
+    }
+    *out = path.string();
+  }
+
   void Survey(PlanRow* row, const CsvCell& cell) {
     if (cell.text.empty()) return;
     ::Survey survey;
@@ -271,7 +292,8 @@ bool CheckPlan(Plan* plan, std::vector<PlanError>* errors, std::string_view text
     const auto known = std::find(kColumns.begin(), kColumns.end(), cell.text);
     if (known == kColumns.end()) {
       errors->push_back({cell.line, cell.column, "unknown column " + Quoted(cell.text) +
-                                                     "; the columns are name, seed, trees, rocks, frames, keys, range_noise, dropout, scanner, path and survey"});
+                                                     "; the columns are name, seed, trees, rocks, frames, keys, range_noise, "
+                                                     "dropout, scanner, path, survey, terrain and objects"});
     } else if (seen.count(cell.text)) {
       errors->push_back({cell.line, cell.column, "column " + Quoted(cell.text) + " appears twice in the header"});
     } else {
@@ -301,22 +323,16 @@ bool CheckPlan(Plan* plan, std::vector<PlanError>* errors, std::string_view text
     row.line = record.line;
     const CsvCell* trees = nullptr;
     const CsvCell* rocks = nullptr;
-    bool counts_valid = true;
     const CsvCell* keys = nullptr;
     const CsvCell* survey = nullptr;
+    const CsvCell* terrain = nullptr;
     for (size_t c = 0; c < record.cells.size(); ++c) {
       const CsvCell& cell = record.cells[c];
       const std::string_view column = columns[c];
       if (column == "name") check.Name(&row, cell);
       if (column == "seed") check.Seed(&row, cell);
-      if (column == "trees") {
-        counts_valid = check.Count(&row.trees, cell, column) && counts_valid;
-        trees = &cell;
-      }
-      if (column == "rocks") {
-        counts_valid = check.Count(&row.rocks, cell, column) && counts_valid;
-        rocks = &cell;
-      }
+      if (column == "trees") trees = &cell;
+      if (column == "rocks") rocks = &cell;
       if (column == "frames") check.Frames(&row, cell);
       if (column == "keys") {
         check.Keys(&row, cell);
@@ -330,14 +346,26 @@ bool CheckPlan(Plan* plan, std::vector<PlanError>* errors, std::string_view text
       if (column == "range_noise") check.Noise(&row, cell);
       if (column == "dropout") check.Dropout(&row, cell);
       if (column == "scanner") check.Scanner(&row, cell);
+      if (column == "terrain") {
+        check.SceneFile(&row.terrain, cell, column, kMaxTerrainFileBytes);
+        terrain = &cell;
+      }
+      if (column == "objects") check.SceneFile(&row.objects, cell, column, kMaxObjectsFileBytes);
     }
     if (!row.path.empty() && !row.survey.empty())
       check.Fail(*survey, "survey", "a row flies a path or a survey, not both");
     if ((!row.path.empty() || !row.survey.empty()) && keys != nullptr && !keys->text.empty())
       check.Fail(*keys, "keys", "a row with a path or a survey flies no keys: its autopilot flies");
+    // Trees and rocks stand on terrain vertices, one each: the generated terrain's, or those of
+    // the row's raster, which zorvik counts (a row with a raster has none unless it asks).
+    const bool own_terrain = terrain != nullptr && !terrain->text.empty();
+    const unsigned long long max_count = own_terrain ? kMaxSceneVertexCount : kTerrainVertexCount;
+    bool counts_valid = true;
+    if (trees) counts_valid = check.Count(&row.trees, *trees, "trees", max_count) && counts_valid;
+    if (rocks) counts_valid = check.Count(&row.rocks, *rocks, "rocks", max_count) && counts_valid;
     const long long tree_count = row.trees.empty() ? kTreeCount : std::stoll(row.trees);
     const long long rock_count = row.rocks.empty() ? kRockCount : std::stoll(row.rocks);
-    if (counts_valid && tree_count + rock_count > kTerrainVertexCount) {
+    if (counts_valid && !own_terrain && tree_count + rock_count > kTerrainVertexCount) {
       const CsvCell* at = rocks && !rocks->text.empty() ? rocks : trees;
       errors->push_back({at->line, at->column, std::string(at == rocks ? "rocks" : "trees") + ": " + std::to_string(tree_count) +
                                                    " trees and " + std::to_string(rock_count) + " rocks need " +
@@ -382,10 +410,14 @@ std::string CopiedKeysFileName(int index) {
 
 namespace {
 
-// The scanner column only when a row chose a pattern, and the two path columns only where a row
-// flies one: other plans are written with the eight columns alone.
+// The scanner column only when a row chose a pattern, the two path columns only where a row
+// flies one, and terrain and objects each only where a row names such a file: other plans are
+// written with the eight columns alone.
 bool NamesScanner(const Plan& plan) {
   return std::any_of(plan.rows.begin(), plan.rows.end(), [](const PlanRow& row) { return !row.scanner.empty(); });
+}
+bool NamesTerrain(const Plan& plan) {
+  return std::any_of(plan.rows.begin(), plan.rows.end(), [](const PlanRow& row) { return !row.terrain.empty(); });
 }
 bool NamesPath(const Plan& plan) {
   return std::any_of(plan.rows.begin(), plan.rows.end(),
@@ -396,7 +428,8 @@ bool NamesPath(const Plan& plan) {
 
 std::string PlanCsvHeader(const Plan& plan) {
   return std::string("name,seed,trees,rocks,frames,keys,range_noise,dropout") + (NamesScanner(plan) ? ",scanner" : "") +
-         (NamesPath(plan) ? ",path,survey" : "") + "\n";
+         (NamesPath(plan) ? ",path,survey" : "") + (NamesTerrain(plan) ? ",terrain" : "") +
+         (NamesObjects(plan) ? ",objects" : "") + "\n";
 }
 
 std::string PlanCsvRow(const Plan& plan, const PlanRow& row, std::string_view keys) {
@@ -407,6 +440,8 @@ std::string PlanCsvRow(const Plan& plan, const PlanRow& row, std::string_view ke
   csv += CsvField(row.dropout);
   if (NamesScanner(plan)) csv += "," + CsvField(row.scanner);
   if (NamesPath(plan)) csv += "," + CsvField(row.path) + "," + CsvField(row.survey);
+  if (NamesTerrain(plan)) csv += "," + CsvField(row.terrain);
+  if (NamesObjects(plan)) csv += "," + CsvField(row.objects);
   csv += "\n";
   return csv;
 }
@@ -418,6 +453,10 @@ std::string PlanCsv(const Plan& plan) {
     csv += PlanCsvRow(plan, row, WrittenKeysCell(row, &copied));
   }
   return csv;
+}
+
+bool NamesObjects(const Plan& plan) {
+  return std::any_of(plan.rows.begin(), plan.rows.end(), [](const PlanRow& row) { return !row.objects.empty(); });
 }
 
 const PlanRow* FindRow(const Plan& plan, std::string_view name) {

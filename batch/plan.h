@@ -11,6 +11,11 @@
 // path is a file of waypoints (relative to the plan's folder) or, in a cell that holds a line
 // break, the waypoints themselves; survey is -survey's X0,Y0,X1,Y1,HEIGHT,SPACING. A row with
 // either flies no keys and, with frames empty, until its path ends.
+// terrain and objects name the row's own scene: a raster of heights and a JSON file placing
+// meshes, each relative to the plan's folder. The batch tool reads neither format: it checks that
+// each is a regular, readable file of bounded size and leaves the rest to zorvik, which refuses a
+// row whose files it cannot use. A row with a terrain places trees and rocks on the raster's
+// vertices, whose number zorvik alone knows, so its counts are checked by zorvik too.
 #pragma once
 
 #include <filesystem>
@@ -30,6 +35,8 @@ struct PlanRow {
   std::string scanner;  // a built-in name or a pattern file's full path; empty for the default fan
   std::string path;    // the waypoints themselves, one a line (a file's already read in); empty: none
   std::string survey;  // as checked; empty: none
+  std::string terrain;  // the raster's full path; empty: the generated terrain
+  std::string objects;  // the objects file's full path; empty: none
 };
 
 struct Plan {
@@ -51,16 +58,20 @@ bool CheckPlan(Plan* plan, std::vector<PlanError>* errors, std::string_view text
 // The name of the plan's keys file `index` as copied into OUTDIR: keys-1.txt for the first.
 std::string CopiedKeysFileName(int index);
 
-// The plan as CSV with all eight columns (and scanner, path and survey when a row has one), each
-// row whose keys are in a file naming that file's copy (CopiedKeysFileName) in the folder the
-// plan is written to; path files are read in, and a scanner file stays where it is, named by its
-// full path.
+// The plan as CSV with all eight columns (and scanner, path and survey, terrain, objects when a
+// row has one), each row whose keys are in a file naming that file's copy (CopiedKeysFileName)
+// in the folder the plan is written to; path files are read in, and scanner, terrain and
+// objects files stay where they are, named by their full paths.
 std::string PlanCsv(const Plan& plan);
 
 // The header of PlanCsv and one row of it with `keys` as its keys cell; the plan says which
 // columns there are.
 std::string PlanCsvHeader(const Plan& plan);
 std::string PlanCsvRow(const Plan& plan, const PlanRow& row, std::string_view keys);
+
+// True when a row of the plan names an objects file: only such a plan's flights can hold objects
+// of kinds that a generated world has none of.
+bool NamesObjects(const Plan& plan);
 
 // The row named `name`, or nullptr.
 const PlanRow* FindRow(const Plan& plan, std::string_view name);

@@ -27,6 +27,8 @@ std::vector<std::string> ZorvikArguments(const PlanRow& row) {
   add("-range-noise", row.range_noise);
   add("-dropout", row.dropout);
   add("-scanner", row.scanner);
+  add("-terrain", row.terrain);
+  add("-objects", row.objects);
   return args;
 }
 

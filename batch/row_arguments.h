@@ -10,8 +10,9 @@ namespace batch {
 
 // zorvik's options for the row, without the program's name: always headless; with a frame count
 // and the keys file kRowKeysFile in the folder it flies in, or for a path the file kRowPathFile
-// there (frames only where the row sets them), or the survey; seed, counts, noise and dropout
-// only where the row sets them.
+// there (frames only where the row sets them), or the survey; seed, counts, noise, dropout, the
+// scan pattern and the scene's terrain and objects files (by their full paths) only where the
+// row sets them.
 std::vector<std::string> ZorvikArguments(const PlanRow& row);
 
 // What the row's keys file holds: the row's entries (read again, and checked again, from its

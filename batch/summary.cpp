@@ -1,5 +1,9 @@
 #include "batch/summary.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include "batch/batch_constants.h"
 #include "batch/csv.h"
 
 namespace batch {
@@ -30,6 +34,14 @@ std::string SummaryCsv(const Plan& plan, const std::vector<RowOutcome>& outcomes
     csv += "\n";
   }
   return csv;
+}
+
+std::vector<ObjectKind> SummaryKinds(const Plan& plan, ObjectKinds kinds) {
+  std::vector<ObjectKind> counted;
+  const bool objects = NamesObjects(plan);
+  std::copy_if(kinds.begin(), kinds.end(), std::back_inserter(counted),
+               [&](const ObjectKind& kind) { return objects || (kind.category & ~kGeneratedWorldBits) == 0; });
+  return counted;
 }
 
 }  // namespace batch

@@ -15,27 +15,47 @@ std::string SizeText(std::size_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
-bool ReadBoundedFile(std::string* text, std::string* error, const std::filesystem::path& path, std::size_t max_bytes) {
+namespace {
+
+// The file opened for reading when it is a regular file of at most `max_bytes`, else -1 with the
+// reason in `error`. The caller closes it.
+int OpenBoundedFile(std::string* error, const std::filesystem::path& path, std::size_t max_bytes) {
   // O_NONBLOCK: opening a FIFO that no one writes to returns at once instead of waiting.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     *error = errno == ENOENT ? std::string("does not exist") : std::string("cannot be opened: ") + std::strerror(errno);
-    return false;
+    return -1;
   }
   struct stat info = {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
     *error = S_ISDIR(info.st_mode) ? "is a directory" : "is not a regular file (a device or a pipe is refused)";
-    return false;
+    return -1;
   }
-  const std::string too_large = "is larger than " + SizeText(max_bytes);
   if (static_cast<unsigned long long>(info.st_size) > max_bytes) {
     close(fd);
-    *error = too_large;
-    return false;
+    *error = "is larger than " + SizeText(max_bytes);
+    return -1;
   }
+  return fd;
+}
+
+}  // namespace
+
+bool CheckBoundedFile(std::string* error, const std::filesystem::path& path, std::size_t max_bytes) {
+  const int fd = OpenBoundedFile(error, path, max_bytes);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+bool ReadBoundedFile(std::string* text, std::string* error, const std::filesystem::path& path, std::size_t max_bytes) {
+  const int fd = OpenBoundedFile(error, path, max_bytes);
+  if (fd < 0) return false;
+  const std::string too_large = "is larger than " + SizeText(max_bytes);
   std::string contents;
-  contents.reserve(static_cast<std::size_t>(info.st_size));
+  struct stat info = {};
+  if (fstat(fd, &info) == 0) contents.reserve(static_cast<std::size_t>(info.st_size));
   // The file may grow while it is read: read at most one byte past the limit to know.
   char buffer[65536];
   for (;;) {

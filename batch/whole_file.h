@@ -15,6 +15,11 @@ namespace batch {
 // larger than N MB", or the system's error), without the file's name.
 bool ReadBoundedFile(std::string* text, std::string* error, const std::filesystem::path& path, std::size_t max_bytes);
 
+// True when `path` is a regular file that this process can open for reading and that holds at
+// most `max_bytes`; nothing of it is read. Otherwise false, with the reason in `error` as
+// ReadBoundedFile gives it.
+bool CheckBoundedFile(std::string* error, const std::filesystem::path& path, std::size_t max_bytes);
+
 // Writes `text` beside `path` and renames it there, so the file is either the old one or the
 // whole new one.
 bool WriteFileWhole(const std::filesystem::path& path, std::string_view text);

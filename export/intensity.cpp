@@ -166,6 +166,42 @@ bool CapsuleHit(const HitSurfaces::Surface& c, const double* origin, const doubl
   return true;
 }
 
+// Whether the ray meets the box within [0, max_range] (slabs, with a margin for rounding).
+bool RayMeetsBox(const double* box, const double* origin, const double* direction, double max_range) {
+  double t0 = 0, t1 = max_range;
+  for (int k = 0; k < 3; ++k) {
+    const double lo = box[k] - 1e-9, hi = box[k + 3] + 1e-9;
+    if (std::fabs(direction[k]) < 1e-15) {
+      if (origin[k] < lo || origin[k] > hi) return false;
+      continue;
+    }
+    double ta = (lo - origin[k]) / direction[k], tb = (hi - origin[k]) / direction[k];
+    if (ta > tb) std::swap(ta, tb);
+    t0 = std::max(t0, ta);
+    t1 = std::min(t1, tb);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+bool MeshHit(const HitSurfaces::Mesh& mesh, const double* origin, const double* direction, double max_range,
+             double* t, double* normal) {
+  if (!RayMeetsBox(mesh.box, origin, direction, max_range)) return false;
+  bool found = false;
+  for (std::size_t c = 0; c + 8 < mesh.corners.size(); c += 9) {
+    const double* p = &mesh.corners[c];
+    const double hit = RayTriangle(origin, direction, p, p + 3, p + 6);
+    if (hit < 0 || hit > max_range || (found && hit >= *t)) continue;
+    *t = hit;
+    const double* const corners[3] = {p, p + 3, p + 6};
+    TriangleNormal(corners, normal);
+    found = true;
+  }
+  if (found && Dot(normal, direction) > 0)
+    for (int k = 0; k < 3; ++k) normal[k] = -normal[k];
+  return found;
+}
+
 }  // namespace
 
 HitSurfaces MakeHitSurfaces(const World& world, ObjectKinds kinds) {
@@ -188,7 +224,7 @@ HitSurfaces MakeHitSurfaces(const World& world, ObjectKinds kinds) {
     surface.reflectance = kind != nullptr ? kind->reflectance : 0.0;
     switch (dGeomGetClass(object.geom)) {
       case dTriMeshClass:
-        surface.shape = HitSurfaces::Shape::kTerrain;  // the world's one mesh
+        surface.shape = HitSurfaces::Shape::kTerrain;  // the terrain unless it is a mesh object's (below)
         break;
       case dCCylinderClass: {
         dReal radius = 0, length = 0;
@@ -208,6 +244,22 @@ HitSurfaces MakeHitSurfaces(const World& world, ObjectKinds kinds) {
         break;
     }
   }
+  for (const MeshObject& object : world.mesh_objects) {
+    if (object.id <= 0 || static_cast<std::size_t>(object.id) >= s.by_id.size()) continue;
+    HitSurfaces::Surface& surface = s.by_id[static_cast<std::size_t>(object.id)];
+    surface.shape = HitSurfaces::Shape::kMesh;
+    surface.mesh = static_cast<int>(s.meshes.size());
+    HitSurfaces::Mesh mesh;
+    for (int k = 0; k < 3; ++k) mesh.box[k] = mesh.box[k + 3] = object.vertices[static_cast<std::size_t>(k)];
+    for (const dTriIndex corner : object.triangles)
+      for (int k = 0; k < 3; ++k) {
+        const double v = object.vertices[3 * static_cast<std::size_t>(corner) + static_cast<std::size_t>(k)];
+        mesh.corners.push_back(v);
+        mesh.box[k] = std::min(mesh.box[k], v);
+        mesh.box[k + 3] = std::max(mesh.box[k + 3], v);
+      }
+    s.meshes.push_back(std::move(mesh));
+  }
   return s;
 }
 
@@ -225,6 +277,8 @@ bool FirstHit(const HitSurfaces& surfaces, int32_t id, const double* origin, con
       CapsuleNormalAt(surface, point, normal);
       return true;
     }
+    case HitSurfaces::Shape::kMesh:
+      return MeshHit(surfaces.meshes[static_cast<std::size_t>(surface.mesh)], origin, direction, max_range, t, normal);
     case HitSurfaces::Shape::kNone:
       break;
   }

@@ -7,10 +7,13 @@
 // meets the object its logged identifier names, in the world rebuilt from the run's seed; so with
 // range noise the point lies where the noisy range puts it, but its normal and intensity are those
 // of the surface the ray really met. The terrain's normal is that of the triangle hit, by the
-// terrain's split rule; a capsule's points from the nearest point of its axis to the hit.
+// terrain's split rule; a capsule's points from the nearest point of its axis to the hit; a mesh
+// object's is that of the triangle hit, turned towards the ray (a mesh file's winding is its own).
 //
 // Written here rather than asked of ODE: the exporter works out millions of hits on two threads,
-// and ODE's triangle-mesh collider keeps shared state between calls.
+// and ODE's triangle-mesh collider keeps shared state between calls. A mesh object's triangles
+// are tried one by one inside its box: fine for the buildings of a scene, slow for a mesh of
+// millions of triangles hit by millions of rays.
 #pragma once
 
 #include <cstdint>
@@ -25,13 +28,20 @@ struct World;
 
 // What a ray can hit, by geom identifier, copied out of a built world.
 struct HitSurfaces {
-  enum class Shape : uint8_t { kNone, kTerrain, kCapsule };
+  enum class Shape : uint8_t { kNone, kTerrain, kCapsule, kMesh };
   struct Surface {
     Shape shape = Shape::kNone;
     double reflectance = 0;
     double a[3] = {}, b[3] = {};  // a capsule's axis from end to end
     double radius = 0;
+    int mesh = -1;  // a mesh object's index in `meshes`
   };
+  // A mesh object's placed triangles, corner after corner, and their box (min x, y, z, max x, y, z).
+  struct Mesh {
+    std::vector<double> corners;
+    double box[6] = {};
+  };
+  std::vector<Mesh> meshes;
   std::vector<Surface> by_id;  // index: the identifier
   double grid[kGridSize][kGridSize][3] = {};  // the terrain's vertices [row][column]: x, y, height
   double lowest = 0, highest = 0;             // the terrain's extent in height

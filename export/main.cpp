@@ -22,6 +22,7 @@
 #include "export/output_file.h"
 #include "export/output_folder.h"
 #include "export/output_kinds.h"
+#include "world/world.h"
 #include "export/points.h"
 #include "export/progress.h"
 #include "export/run_info.h"
@@ -81,6 +82,10 @@ void Export(const Options& options, std::vector<OutputFile>* outputs) {
   }
   std::optional<std::vector<TreeShape>> shapes;
   if (rebuilt) shapes = TreeShapes(*rebuilt->world);
+  if (rebuilt) {
+    run.object_meshes = rebuilt->world->mesh_objects;
+    for (MeshObject& object : run.object_meshes) object.mesh_data = nullptr, object.geom = nullptr;  // gone with it
+  }
   if (Chosen(options, "las") || Chosen(options, "ply"))
     run.intensity = ComputeIntensities(run, fan, selection, MakeHitSurfaces(*rebuilt->world));
   rebuilt.reset();

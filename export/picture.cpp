@@ -241,6 +241,19 @@ void DrawTopWorld(Canvas* canvas, const Run& run, const std::vector<TreeShape>* 
   }
 }
 
+// Each mesh object's outline in its kind's picture colour, over the trees and rocks.
+void DrawTopObjects(Canvas* canvas, const Run& run, const TopFrame& frame) {
+  for (const MeshObject& object : run.object_meshes) {
+    const std::vector<std::array<double, 2>> outline = TopOutline(object);
+    const PictureColour c = ObjectKindOf(object.category).picture;
+    for (std::size_t k = 0; k < outline.size(); ++k) {
+      const auto& a = outline[k];
+      const auto& b = outline[(k + 1) % outline.size()];
+      DrawLine(canvas, frame.X(a[0]), frame.Y(a[1]), frame.X(b[0]), frame.Y(b[1]), 2.0, Colour{c.r, c.g, c.b});
+    }
+  }
+}
+
 // The path as a white line with a black outline: all outlines first, so no outline crosses the line.
 template <class ToX, class ToY>
 void DrawPath(Canvas* canvas, std::size_t first, std::size_t end, ToX to_x, ToY to_y) {
@@ -460,6 +473,7 @@ Canvas DrawFlightPicture(const Run& run, const FanAngles& fan, const Selection& 
   const TopFrame frame = FitTopView(run, fan, selection, steps);
   DrawTopTerrain(&canvas, run, frame);
   DrawTopWorld(&canvas, run, shapes, frame);
+  DrawTopObjects(&canvas, run, frame);
   const SideView side = BeginSideView(&canvas, run, steps.first, steps.end);
 
   // Each return once: into the top view, into the side view, and counted by kind in the
@@ -509,13 +523,18 @@ Canvas DrawFlightPicture(const Run& run, const FanAngles& fan, const Selection& 
   y += 30;
   DrawText(&canvas, kLegendX, y, "returns by class", kInk, kText);
   y += 24;
-  for (const LegendLine& line : ReturnLegend(counts, misses, selection.keep_misses))
+  for (const LegendLine& line : ReturnLegend(counts, misses, selection.keep_misses, RunObjectKinds(run)))
     Swatch(&canvas, &y, line.colour, line.text);
   y += 12;
   DrawText(&canvas, kLegendX, y, "world", kInk, kText);
   y += 24;
   Swatch(&canvas, &y, kTree, shapes ? "tree canopy" : "tree (canopy typical)", 1);
   Swatch(&canvas, &y, kRock, "rock", 1);
+  for (const ObjectKind& kind : kObjectKinds) {
+    bool present = false;
+    for (const MeshObject& object : run.object_meshes) present = present || object.category == kind.category;
+    if (present) Swatch(&canvas, &y, PictureColourOf(kind), std::string(kind.legend) + " outline", 1);
+  }
   Swatch(&canvas, &y, kPath, "flight path", 2);
   Swatch(&canvas, &y, kStart, "start", 1);
   Swatch(&canvas, &y, kEnd, "end", 1);
@@ -540,4 +559,28 @@ Canvas DrawFlightPicture(const Run& run, const FanAngles& fan, const Selection& 
 
   FinishSideView(&canvas, run, side, steps.first, steps.end);
   return canvas;
+}
+
+std::vector<std::array<double, 2>> TopOutline(const MeshObject& object) {
+  std::vector<std::array<double, 2>> points;
+  for (std::size_t v = 0; v + 2 < object.vertices.size(); v += 3) points.push_back({object.vertices[v], object.vertices[v + 1]});
+  std::sort(points.begin(), points.end());
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+  if (points.size() < 3) return points;
+  // Andrew's monotone chain: the lower hull left to right, then the upper one back.
+  auto turn = [](const std::array<double, 2>& o, const std::array<double, 2>& a, const std::array<double, 2>& b) {
+    return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
+  };
+  std::vector<std::array<double, 2>> hull(2 * points.size());
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    while (k >= 2 && turn(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+    hull[k++] = points[i];
+  }
+  for (std::size_t i = points.size() - 1, lower = k + 1; i > 0; --i) {
+    while (k >= lower && turn(hull[k - 2], hull[k - 1], points[i - 1]) <= 0) --k;
+    hull[k++] = points[i - 1];
+  }
+  hull.resize(k - 1);
+  return hull;
 }

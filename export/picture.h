@@ -1,7 +1,9 @@
-// flight.png: a top view of the terrain (height shaded), trees and rocks, the returns coloured by
+// flight.png: a top view of the terrain (height shaded), trees and rocks, the outlines of the
+// scene's mesh objects (when the world was rebuilt), the returns coloured by
 // class and the flight path with its start and end; below it a side view along the path; a legend.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,4 +32,8 @@ struct LegendLine {
 // The legend's lines for the returns: one per kind in the order of their LAS classes, its legend
 // name and its count (counts[k] for kinds[k]), then one for the misses when they are shown.
 std::vector<LegendLine> ReturnLegend(const std::vector<uint64_t>& counts, uint64_t misses, bool show_misses,
-                                     ObjectKinds kinds = kObjectKinds);
+                                     ObjectKinds kinds = kGeneratedObjectKinds);
+
+// The outline of a mesh object in the top view: the convex hull of its vertices' x and y,
+// counter-clockwise, without repeated points.
+std::vector<std::array<double, 2>> TopOutline(const MeshObject& object);

@@ -35,7 +35,7 @@ void WritePointsPly(OutputFile* file, const Run& run, const FanAngles& fan, cons
   header += kFrameComments;
   header +=
       "comment time: the logged step counter (there is no clock); " + fan.slots_comment + "\n" +
-      "comment range: distance from the helicopter's centre; category: " + CategoryNames() +
+      "comment range: distance from the helicopter's centre; category: " + CategoryNames(RunObjectKinds(run)) +
       ", 0 nothing hit; object_id: the logs' geom identifier, 0 for nothing\n"
       "comment intensity: round(65535 x the kind's reflectance x the cosine between the ray and the surface's "
       "normal at the true hit), 0 for nothing\n"
@@ -86,12 +86,13 @@ void WriteWorldPly(OutputFile* file, const WorldMesh& mesh) {
   std::string header =
       "ply\n"
       "format binary_little_endian 1.0\n"
-      "comment zorvik-export: the run's world as one triangle mesh (terrain, trunks, canopies, rocks)\n";
+      "comment zorvik-export: the run's world as one triangle mesh (terrain, trunks, canopies, rocks" +
+      std::string(mesh.has_objects ? ", the scene's objects" : "") + ")\n";
   header += kFrameComments;
   header +=
       "comment capsules tessellated with every vertex on the true surface; no point of the mesh lies farther "
       "than 1% of its capsule's radius from it; the terrain is exact\n"
-      "comment category: " + CategoryNames() + "; object_id: the logs' geom identifier\n"
+      "comment category: " + CategoryNames(mesh.kinds) + "; object_id: the logs' geom identifier\n"
       "element vertex " + std::to_string(mesh.vertices.size()) + "\n"
       "property double x\n"
       "property double y\n"

@@ -12,8 +12,9 @@
 #include "export/world_mesh.h"
 #include "world/object_kinds.h"
 
-// The categories as the files' comments list them: "4 terrain, 8 trunk, 16 canopy, 32 rock".
-std::string CategoryNames(ObjectKinds kinds = kObjectKinds);
+// The categories as the files' comments list them: "4 terrain, 8 trunk, 16 canopy, 32 rock" (and
+// ", 64 building" for a run with a building).
+std::string CategoryNames(ObjectKinds kinds = kGeneratedObjectKinds);
 
 // `count` is the number of points the selection gives.
 void WritePointsPly(OutputFile* file, const Run& run, const FanAngles& fan, const Selection& selection,

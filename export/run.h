@@ -10,6 +10,8 @@
 #include "export/large_pages.h"
 #include "scanner/scan_pattern.h"
 #include "simulator/flight_path.h"
+#include "world/mesh_object.h"
+#include "world/object_kinds.h"
 #include "world/world_files.h"
 
 // From run.json when the run has one; the defaults describe a run made before zorvik wrote it.
@@ -22,6 +24,8 @@ struct RunInfo {
   // The autopilot's waypoints: run.json's "path", or those of its "survey"; empty for a flight
   // by keys.
   std::vector<Waypoint> waypoints;
+  // run.json's "objects": the objects file of a run with -objects, as an absolute path.
+  std::optional<std::string> objects;
 };
 
 // A line of data/movements.txt: the pose after the step's move.
@@ -46,6 +50,10 @@ struct Run {
   std::vector<TerrainVertex> terrain;  // kGridSize * kGridSize, row after row
   std::vector<TreeLine> trees;
   std::vector<RockLine> rocks;
+  std::vector<ObjectLine> objects;    // objects.txt, for a run with objects
+  // The objects' placed triangles, from the rebuilt world (world.ply, the picture, intensities);
+  // empty when it was not rebuilt. Their geoms are gone.
+  std::vector<MeshObject> object_meshes;
   std::vector<Pose> poses;            // poses[k].time == k
   ScanReturns returns;                // the pattern's rays per step for each pose, in its ray order
   std::vector<std::string> warnings;  // what was left out of a run cut short
@@ -53,3 +61,11 @@ struct Run {
   // `returns`; empty when not worked out.
   std::vector<uint16_t> intensity;
 };
+
+// The kinds whose lists a run's outputs show: the generated world's, and building only for a run
+// that has a building, so a run without one lists what it always listed.
+inline ObjectKinds RunObjectKinds(const Run& run) {
+  for (const ObjectLine& object : run.objects)
+    if (object.category == kBuildingBits) return kObjectKinds;
+  return kGeneratedObjectKinds;
+}

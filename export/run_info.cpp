@@ -170,6 +170,12 @@ RunInfo ReadRunInfo(const std::filesystem::path& run_dir) {
     throw ExportError("run.json: \"scanner\": " + refusal);
   if (document.contains("path")) info.waypoints = PathWaypoints(document.at("path"));
   if (document.contains("survey")) info.waypoints = SurveyOf(document);
+  if (document.contains("objects")) {
+    const nlohmann::json& objects = document.at("objects");
+    if (!objects.is_string() || !std::filesystem::path(objects.get<std::string>()).is_absolute())
+      throw ExportError("run.json: \"objects\": must be the objects file's absolute path, not " + objects.dump());
+    info.objects = objects.get<std::string>();
+  }
   if (info.trees + info.rocks > vertices)
     throw ExportError("run.json: " + std::to_string(info.trees) + " trees and " + std::to_string(info.rocks) +
                       " rocks do not fit on " + std::to_string(vertices) + " terrain vertices");

@@ -7,6 +7,6 @@
 
 // Reads run_dir/run.json when it exists: `seed` (null or 0 .. 2^32 - 1), `trees` and `rocks`
 // (whole numbers from 0) and `scanner` (a scan pattern, refused as zorvik refuses -scanner's
-// files); other members are not the exporter's business. Without the file, or without one of
+// files) and `objects` (the objects file's absolute path); other members are not the exporter's business. Without the file, or without one of
 // those members, the run is taken to be one of zorvik's default world and fan.
 RunInfo ReadRunInfo(const std::filesystem::path& run_dir);

@@ -25,16 +25,17 @@ const char* const kMovementFields[] = {"time", "forward", "left", "up", "heading
 const char* const kScanFields[] = {"time", "azimuth", "elevation", "range", "category", "identifier"};
 
 // The logged categories, "0, 4, 8, 16 or 32": nothing, then each kind's.
-std::string CategoryList() {
+std::string CategoryList(ObjectKinds kinds) {
   std::string list = std::to_string(kMissCategory);
-  for (std::size_t k = 0; k < kObjectKinds.size(); ++k)
-    list += (k + 1 == kObjectKinds.size() ? " or " : ", ") + std::to_string(kObjectKinds[k].category);
+  for (std::size_t k = 0; k < kinds.size(); ++k)
+    list += (k + 1 == kinds.size() ? " or " : ", ") + std::to_string(kinds[k].category);
   return list;
 }
 
 // What each identifier stands for, by the category bits a ray that hits it logs (0: nothing).
 struct IdentifierKinds {
   std::vector<uint8_t> kind;
+  ObjectKinds listed = kGeneratedObjectKinds;  // the kinds the run can log (RunObjectKinds)
 };
 
 // Field `field` of line `line` of a world file, as the world files' reader names a field.
@@ -73,6 +74,13 @@ void ReadWorld(const std::filesystem::path& run_dir, Run* run, IdentifierKinds* 
   }
   for (std::size_t r = 0; r < world.rocks.size(); ++r)
     Claim(kinds, "rocks.txt", r + 1, kRockFields, 8, world.rocks[r].id, static_cast<uint8_t>(kRockBits));
+  if (run->info.objects) {
+    run->objects = ReadObjectLines(run_dir);
+    for (std::size_t k = 0; k < run->objects.size(); ++k)
+      Claim(kinds, "objects.txt", k + 1, kObjectFields, 1, run->objects[k].id,
+            static_cast<uint8_t>(run->objects[k].category));
+  }
+  kinds->listed = RunObjectKinds(*run);
   run->terrain = std::move(world.terrain);
   run->trees = std::move(world.trees);
   run->rocks = std::move(world.rocks);
@@ -264,9 +272,9 @@ void ReadScanStretch(const TextFile& file, const FanAngles& fan, const Identifie
     s.object_id = ReadInt(&r);
     EndFields(r);
     const unsigned category = static_cast<unsigned>(logged_category);
-    const ObjectKind* kind = FindObjectKind(category);
+    const ObjectKind* kind = FindObjectKind(category, kinds.listed);
     if (logged_category != kMissCategory && kind == nullptr)
-      FailField(r, 5, std::to_string(logged_category) + " is not a category (" + CategoryList() + ")");
+      FailField(r, 5, std::to_string(logged_category) + " is not a category (" + CategoryList(kinds.listed) + ")");
     s.category = static_cast<uint8_t>(category);
     if (logged_category == kMissCategory) {
       if (s.object_id != 0) FailField(r, 6, "a ray that hit nothing has identifier 0");

@@ -105,5 +105,17 @@ WorldMesh MakeWorldMesh(const Run& run, const std::vector<TreeShape>& shapes) {
     }
   }
   for (const RunObject& object : RunObjects(run, shapes)) AddCapsule(&mesh, object.capsule, object.category, object.id);
+  for (const MeshObject& object : run.object_meshes) {
+    const auto first = static_cast<int32_t>(mesh.vertices.size());
+    for (std::size_t v = 0; v + 2 < object.vertices.size(); v += 3)
+      mesh.vertices.push_back({object.vertices[v], object.vertices[v + 1], object.vertices[v + 2]});
+    for (std::size_t t = 0; t + 2 < object.triangles.size(); t += 3)
+      mesh.faces.push_back({first + static_cast<int32_t>(object.triangles[t]),
+                            first + static_cast<int32_t>(object.triangles[t + 1]),
+                            first + static_cast<int32_t>(object.triangles[t + 2]),
+                            static_cast<uint8_t>(object.category), object.id});
+  }
+  mesh.kinds = RunObjectKinds(run);
+  mesh.has_objects = !run.object_meshes.empty();
   return mesh;
 }

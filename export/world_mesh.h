@@ -13,13 +13,15 @@ struct MeshVertex {
 
 struct MeshFace {
   int32_t a, b, c;     // counter-clockwise seen from outside
-  uint8_t category;    // 4 terrain, 8 trunk, 16 canopy, 32 rock: what a ray hitting it logs
+  uint8_t category;    // 4 terrain, 8 trunk, 16 canopy, 32 rock, 64 building: what a ray hitting it logs
   int32_t object_id;   // the identifier the logs give the object
 };
 
 struct WorldMesh {
   std::vector<MeshVertex> vertices;
   std::vector<MeshFace> faces;
+  ObjectKinds kinds = kGeneratedObjectKinds;  // the kinds its header lists (RunObjectKinds)
+  bool has_objects = false;                   // whether it holds the scene's mesh objects
 };
 
 // What no world file holds: a tree's trunk height and its canopy's size, from the rebuilt world.
@@ -58,5 +60,5 @@ Capsule RockCapsule(const RockLine& rock);
 void AddCapsule(WorldMesh* mesh, const Capsule& capsule, uint8_t category, int32_t object_id);
 
 // The whole world: terrain first (its 1089 vertices in the terrain file's order), then the
-// RunObjects. `shapes` has one entry per tree.
+// RunObjects, then each of run.object_meshes' triangles as its file has them. `shapes` has one entry per tree.
 WorldMesh MakeWorldMesh(const Run& run, const std::vector<TreeShape>& shapes);

@@ -10,6 +10,8 @@
 #include "export/export_constants.h"
 #include "export/input_error.h"
 #include "world/geom_ids.h"
+#include "world/object_kinds.h"
+#include "world/objects_file.h"
 #include "world/world.h"
 
 RebuiltWorld::RebuiltWorld() : world(std::make_unique<World>()) {
@@ -37,6 +39,41 @@ void CheckField(const std::string& needed_by, const std::string& file, std::size
                     std::to_string(printed) + " in the file; the run's world files do not come from zorvik's " +
                     "generator with this run's settings (world.ply needs the canopy sizes that only it knows, " +
                     "the point clouds' intensities the surfaces the rays met)");
+}
+
+// The run's objects file and its meshes read again, placed after the rocks, and checked line by line
+// against objects.txt: a mesh changed since the flight gives another triangle count.
+void RebuildObjects(const Run& run, const std::string& needed_by, World* world) {
+  std::vector<MeshObject> objects;
+  std::string error;
+  if (!ReadObjectsFile(*run.info.objects, &objects, &error)) throw ExportError(needed_by + ": " + error);
+  if (objects.size() != run.objects.size())
+    throw ExportError(needed_by + ": objects.txt has " + std::to_string(run.objects.size()) + " lines where " +
+                      *run.info.objects + " lists " + std::to_string(objects.size()) + " objects");
+  AddMeshObjects(world, std::move(objects));
+  for (std::size_t k = 0; k < run.objects.size(); ++k) {
+    const MeshObject& rebuilt = world->mesh_objects[k];
+    const ObjectLine& line = run.objects[k];
+    const std::string place = needed_by + ": objects.txt line " + std::to_string(k + 1) + ", field ";
+    auto fail = [&](int field, const std::string& rebuilt_text, const std::string& file_text) {
+      throw ExportError(place + std::to_string(field) + " (" + kObjectFields[field - 1] + "): " + rebuilt_text +
+                        " from " + *run.info.objects + ", " + file_text +
+                        " in the file; the objects file or its meshes changed since the flight");
+    };
+    if (rebuilt.id != line.id) fail(1, std::to_string(rebuilt.id), std::to_string(line.id));
+    if (rebuilt.category != line.category)
+      fail(2, ObjectKindOf(rebuilt.category).name, ObjectKindOf(line.category).name);
+    const double numbers[5][2] = {{rebuilt.position[0], line.x},
+                                  {rebuilt.position[1], line.y},
+                                  {rebuilt.position[2], line.z},
+                                  {rebuilt.heading_deg, line.heading_deg},
+                                  {rebuilt.scale, line.scale}};
+    for (int n = 0; n < 5; ++n)
+      if (!Agrees(numbers[n][0], numbers[n][1])) fail(3 + n, std::to_string(numbers[n][0]), std::to_string(numbers[n][1]));
+    const auto triangles = static_cast<int32_t>(rebuilt.triangles.size() / 3);
+    if (triangles != line.triangles) fail(8, std::to_string(triangles), std::to_string(line.triangles));
+    if (rebuilt.mesh != line.mesh) fail(9, "\"" + rebuilt.mesh + "\"", "\"" + line.mesh + "\"");
+  }
 }
 
 }  // namespace
@@ -79,6 +116,7 @@ std::unique_ptr<RebuiltWorld> RebuildWorld(const Run& run, const std::string& ne
     Check("rocks.txt", r + 1, "phi", rock.phi, line.phi, run.info);
     Check("rocks.txt", r + 1, "rock identifier", GeomId(w, rock.geom), line.id, run.info);
   }
+  if (run.info.objects) RebuildObjects(run, needed_by, rebuilt->world.get());
   return rebuilt;
 }
 

@@ -99,6 +99,7 @@ Flight::~Flight() {
     if (!closed) CloseLogs(&state->logs);
     if (state->space != nullptr) dSpaceDestroy(state->space);
     if (state->world.terrain_mesh_data != nullptr) dGeomTriMeshDataDestroy(state->world.terrain_mesh_data);
+    DestroyMeshObjectData(&state->world);
   }
   if (messages != nullptr) std::fclose(messages);
   std::free(message_text);

@@ -5,16 +5,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "scanner/fixed_format.h"
 #include "scanner/laser_fan.h"
 #include "scanner/lock_holder.h"
 #include "scanner/scan_pattern.h"
+#include "scanner/scanner_constants.h"
 #include "world/geom_ids.h"
 
 namespace {
@@ -40,6 +45,66 @@ char* AppendCachedFixed6(char* out, std::vector<AngleText>* texts, int slot, dou
   }
   std::memcpy(out, cached.text.data(), cached.text.size());
   return out + cached.text.size();
+}
+
+// As AppendCachedFixed6 without changing the cache: the cached text when it is the angle's, else
+// the angle formatted here. For threads that share one cache.
+char* AppendFixed6FromCache(char* out, const std::vector<AngleText>& texts, int slot, double v) {
+  if (static_cast<std::size_t>(slot) < texts.size()) {
+    const AngleText& cached = texts[static_cast<std::size_t>(slot)];
+    if (!cached.text.empty() && std::memcmp(&cached.value, &v, sizeof v) == 0) {
+      std::memcpy(out, cached.text.data(), cached.text.size());
+      return out + cached.text.size();
+    }
+  }
+  return AppendFixed6(out, v);
+}
+
+// The scan lines of rays [first, end) of the step into *block from its start, the block grown as
+// it fills; returns their size. `prefix` is the line's start: the time and a tab. With
+// `fill_cache` the angle texts are made into the logs' caches; without, the caches are only
+// read, so that several threads may format at once.
+size_t FormatScanLines(Logs* logs, std::vector<char>* block, std::string_view prefix, int32_t time,
+                       const ScanPattern& pattern, const LaserFan& fan, const World& world, int first, int end,
+                       bool fill_cache) {
+  if (block->size() < kMaxScanLine) block->resize(kMaxScanLine);
+  // Neighbouring rays mostly hit the same geom: remember the last identifier looked up.
+  dGeomID last_geom = nullptr;
+  int last_id = 0;
+  char* out = block->data();
+  for (int k = first; k < end; ++k) {
+    // The block grows as it fills: a large pattern's block is only as large as its text.
+    if (static_cast<size_t>(block->data() + block->size() - out) < kMaxScanLine) {
+      const size_t used = static_cast<size_t>(out - block->data());
+      block->resize(2 * block->size());
+      out = block->data() + used;
+    }
+    const LaserRay* record = &fan.records[k];
+    if (record->hit_geom != last_geom) {
+      last_geom = record->hit_geom;
+      last_id = GeomId(world, last_geom);
+    }
+    const AngleSlots slots = RayAngleSlots(pattern, time, k);
+    std::memcpy(out, prefix.data(), prefix.size());
+    out += prefix.size();
+    if (fill_cache) {
+      out = AppendCachedFixed6(out, &logs->azimuth_texts, slots.azimuth, record->azimuth);
+      *out++ = '\t';
+      out = AppendCachedFixed6(out, &logs->elevation_texts, slots.elevation, record->elevation);
+    } else {
+      out = AppendFixed6FromCache(out, logs->azimuth_texts, slots.azimuth, record->azimuth);
+      *out++ = '\t';
+      out = AppendFixed6FromCache(out, logs->elevation_texts, slots.elevation, record->elevation);
+    }
+    *out++ = '\t';
+    out = AppendFixed6(out, record->range);
+    *out++ = '\t';
+    out = AppendInt(out, record->category);
+    *out++ = '\t';
+    out = AppendInt(out, last_id);
+    *out++ = '\n';
+  }
+  return static_cast<size_t>(out - block->data());
 }
 
 // Opened for appending: nothing is emptied until the run has really begun (EmptyLogs).
@@ -149,7 +214,7 @@ bool EmptyLogs(Logs* logs) {
 }
 
 bool LogStep(Logs* logs, const Movement& movement, const ScanPattern& pattern, const LaserFan& fan,
-             const World& world) {
+             const World& world, const LogThreads& threads) {
   if (logs->discard) return true;
   if (logs->failed) return false;
   const double* motion = movement.motion;
@@ -168,45 +233,46 @@ bool LogStep(Logs* logs, const Movement& movement, const ScanPattern& pattern, c
   end = AppendFixed6(end, movement.theta);
   *end++ = '\n';
 
-  std::vector<char>& block = logs->block;
-  if (block.size() < kMaxScanLine) block.resize(kMaxScanLine);
   char time[16];
   char* time_end = AppendInt(time, movement.time);
   *time_end++ = '\t';
-  // Neighbouring rays mostly hit the same geom: remember the last identifier looked up.
-  dGeomID last_geom = nullptr;
-  int last_id = 0;
-  char* out = block.data();
+  const std::string_view prefix(time, static_cast<size_t>(time_end - time));
   const int rays = RaysPerStep(pattern);
-  for (int k = 0; k < rays; ++k) {
-    // The block grows as it fills: a large pattern's block is only as large as its text.
-    if (static_cast<size_t>(block.data() + block.size() - out) < kMaxScanLine) {
-      const size_t used = static_cast<size_t>(out - block.data());
-      block.resize(2 * block.size());
-      out = block.data() + used;
+  std::vector<char>& block = logs->block;
+  size_t block_size = 0;
+  // The first step fills the angle caches on one thread; later ones share them, read only.
+  const bool shared = threads.count > 1 && threads.run && !logs->azimuth_texts.empty();
+  if (!shared) {
+    block_size = FormatScanLines(logs, &block, prefix, movement.time, pattern, fan, world, 0, rays, true);
+  } else {
+    // Stretches taken in turn by whichever thread is free, so that a thread slow to start costs
+    // the others nothing; the first stretch goes straight into the block.
+    const int stretches = (rays + kRaysPerStretch - 1) / kRaysPerStretch;
+    if (static_cast<int>(logs->part_blocks.size()) < stretches) logs->part_blocks.resize(static_cast<size_t>(stretches));
+    std::vector<size_t> sizes(static_cast<size_t>(stretches));
+    std::atomic<int> next{0};
+    threads.run([&](int) {
+      for (int stretch; (stretch = next.fetch_add(1, std::memory_order_relaxed)) < stretches;) {
+        std::vector<char>* into = stretch == 0 ? &block : &logs->part_blocks[static_cast<size_t>(stretch)];
+        const int first = stretch * kRaysPerStretch;
+        const int last = std::min(rays, first + kRaysPerStretch);
+        sizes[static_cast<size_t>(stretch)] =
+            FormatScanLines(logs, into, prefix, movement.time, pattern, fan, world, first, last, false);
+      }
+    });
+    // One block, written at once as on one thread.
+    size_t total = 0;
+    for (size_t size : sizes) total += size;
+    if (block.size() < total) block.resize(total);
+    block_size = sizes[0];
+    for (int stretch = 1; stretch < stretches; ++stretch) {
+      std::memcpy(block.data() + block_size, logs->part_blocks[static_cast<size_t>(stretch)].data(),
+                  sizes[static_cast<size_t>(stretch)]);
+      block_size += sizes[static_cast<size_t>(stretch)];
     }
-    const LaserRay* record = &fan.records[k];
-    if (record->hit_geom != last_geom) {
-      last_geom = record->hit_geom;
-      last_id = GeomId(world, last_geom);
-    }
-    const AngleSlots slots = RayAngleSlots(pattern, movement.time, k);
-    std::memcpy(out, time, time_end - time);
-    out += time_end - time;
-    out = AppendCachedFixed6(out, &logs->azimuth_texts, slots.azimuth, record->azimuth);
-    *out++ = '\t';
-    out = AppendCachedFixed6(out, &logs->elevation_texts, slots.elevation, record->elevation);
-    *out++ = '\t';
-    out = AppendFixed6(out, record->range);
-    *out++ = '\t';
-    out = AppendInt(out, record->category);
-    *out++ = '\t';
-    out = AppendInt(out, last_id);
-    *out++ = '\n';
   }
 
   const size_t line_size = static_cast<size_t>(end - line);
-  const size_t block_size = static_cast<size_t>(out - block.data());
   const std::string* failed_name = &logs->movements_name;
   int error = WriteAll(logs->movements_fd, line, line_size);
   if (error == 0) {

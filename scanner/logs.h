@@ -15,6 +15,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,10 +51,21 @@ struct Logs {
   bool failed = false;
   // A step's scan block, formatted whole and written at once; kept to spare an allocation a step.
   std::vector<char> block;
+  // The scan lines of the later stretches of rays when threads share the formatting, appended to
+  // `block` in order before it is written.
+  std::vector<std::vector<char>> part_blocks;
   // The text of each angle of the pattern's two tables (by slot), made when first logged and
   // reused while the slot's angle stays the same: the angles are the same in every step.
   std::vector<AngleText> azimuth_texts;
   std::vector<AngleText> elevation_texts;
+};
+
+// Threads lent to LogStep to format a step's scan lines: run(job) calls job(t) for every t in
+// [0, count) at once, each on its own thread, and returns when all have returned. A count of 1
+// formats on the calling thread alone.
+struct LogThreads {
+  int count = 1;
+  std::function<void(const std::function<void(int)>&)> run;
 };
 
 // One line of the movement log.
@@ -81,8 +93,10 @@ bool EmptyLogs(Logs* logs);
 // the step whole. The first write that fails is reported on standard error by file and reason,
 // both logs are cut back to the last whole step, logs->failed is set and this and every later
 // call return false, writing nothing. With logs->discard it does nothing and returns true.
+// With `threads`, the threads take stretches of the rays in turn and the stretches are joined
+// in order: the same text, written the same way.
 bool LogStep(Logs* logs, const Movement& movement, const ScanPattern& pattern, const LaserFan& fan,
-             const World& world);
+             const World& world, const LogThreads& threads = {});
 // Closes both logs (and so releases the lock). Returns false when a write failed during the run
 // or the closing reports an error (on standard error).
 bool CloseLogs(Logs* logs);

@@ -12,11 +12,13 @@ packages=(
   python3 python3-numpy python3-open3d # independent readers of the exported point clouds and meshes
   pcl-tools                            # PCL's command-line tools, another reader of the PLY files
   python3-pyproj gdal-bin              # PROJ and GDAL: readers of the LAS file's coordinate system
+  python3-gdal                         # GDAL for Python: the scene generators (scenes/, bench/scene) and the example scene test
   parallel util-linux                  # many flights at once (util-linux: flock, setpriv)
   time                                 # GNU time: the batch memory benchmark's peak memory
   nlohmann-json3-dev                   # run.json and scan pattern files
   libdeflate-dev                       # the export tool compresses its picture
   libgdal-dev                          # terrain rasters of the user's own scene
+  libassimp-dev                        # meshes of the user's own scene
   openssh-server openssh-client        # a local ssh login for the batch runner's remote-host route
   slurmctld slurmd slurm-client munge  # a one-node Slurm cluster for the batch's Slurm route
   python3-dev pybind11-dev             # the Python module (built for Debian's python3)

@@ -40,6 +40,7 @@ void BuildWorld(SimState* state) {
   } else {
     GenerateWorld(&state->world, state->space, options.trees, options.rocks);
   }
+  if (options.object_meshes) AddMeshObjects(&state->world, *options.object_meshes);
   PrintWorldReport(&state->console, state->world);
   double* start = state->helicopter.position;
   if (options.start) {
@@ -66,6 +67,8 @@ void BuildWorld(SimState* state) {
   CreateHeliGeom(&state->helicopter, &state->world);
   if (state->files_written) {
     if (!WriteWorldFiles(state->world, state->folder, state->messages)) state->world_files_failed = true;
+    if (options.objects && !WriteObjectsFile(state->world, state->folder, state->messages))
+      state->world_files_failed = true;
     if (!WriteRunRecord(options, start, state->folder, state->messages, state->raster.get()))
       state->run_record_failed = true;
     const std::string path_file = state->folder.empty() ? kSurveyPathFile : state->folder + "/" + kSurveyPathFile;

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "scanner/scan_pattern_file.h"
+#include "world/objects_file.h"
 #include "simulator/helicopter.h"
 #include "simulator/simulator_constants.h"
 
 const char* const kRunOptionNames[] = {"-seed",   "-trees", "-rocks",  "-range-noise", "-dropout",
                                        "-scanner", "-path",  "-survey", "-threads",
-                                       "-terrain", "-start", nullptr};
+                                       "-objects", "-terrain", "-start", nullptr};
 
 namespace {
 
@@ -30,6 +31,7 @@ constexpr const char* kHelpLines[][2] = {
     {"-path FILE", "the autopilot flies the waypoints of FILE, one a line \"x y z\"; not with -keys"},
     {"-survey SURVEY", "SURVEY = X0,Y0,X1,Y1,HEIGHT,SPACING: the autopilot flies lines along x, SPACING apart"},
     {"-threads N", "threads for the ray tests, 1 to 256 (default: the processors at hand); same output for any N"},
+    {"-objects FILE.json", "meshes placed in the world, listed in FILE.json (see the README); objects.txt lists them"},
     {"-terrain FILE", "the terrain is the elevation raster FILE (any format GDAL reads); no trees or rocks unless asked"},
     {"-start X,Y,Z[,HEADING]", "the helicopter starts at (X, Y, Z), heading HEADING degrees from +x (default 0.57)"},
 };
@@ -134,6 +136,15 @@ bool TakeValue(RunOptions* options, std::string* error, std::string_view name, s
       return false;
     }
     options->scanner = pattern;
+  } else if (name == "-objects") {
+    auto objects = std::make_shared<std::vector<MeshObject>>();
+    std::string refusal;
+    if (!ReadObjectsFile(std::string(text), objects.get(), &refusal)) {
+      *error = "-objects: " + refusal;
+      return false;
+    }
+    options->objects = std::string(text);
+    options->object_meshes = std::move(objects);
   } else if (name == "-path") {
     std::string refusal;
     if (!ReadFlightPathFile(&options->waypoints, &refusal, std::string(text))) {

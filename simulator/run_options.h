@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "scanner/scan_pattern.h"
 #include "simulator/flight_path.h"
 #include "simulator/survey.h"
+#include "world/mesh_object.h"
 #include "world/world_constants.h"
 
 // -start X,Y,Z[,HEADING]: the helicopter's first pose in the simulator's frame.
@@ -42,6 +44,9 @@ struct RunOptions {
   std::optional<std::string> terrain;
   // -start X,Y,Z[,HEADING]: where the helicopter starts instead of the usual start.
   std::optional<StartPose> start;
+  // -objects FILE.json: the objects file as given, and its objects as read (placed, no geoms yet).
+  std::optional<std::string> objects;
+  std::shared_ptr<const std::vector<MeshObject>> object_meshes;
 };
 
 // The program's own option names, null-terminated, for the window layer's "did you mean".

@@ -88,6 +88,10 @@ std::string RunRecordText(const RunOptions& options, const double* start, const 
   else if (!options.waypoints.empty()) text += "  \"path\": " + PathJson(options.waypoints) + ",\n";
   // Written only when -threads was given: the output is the same for any number of threads.
   if (options.threads) text += "  \"threads\": " + std::to_string(*options.threads) + ",\n";
+  // Written only for a run with -objects: the objects file, so the exporter can read its meshes.
+  if (options.objects)
+    text += "  \"objects\": " + JsonString(std::filesystem::absolute(*options.objects).lexically_normal().string()) +
+            ",\n";
   if (raster != nullptr) {
     std::error_code failed;
     const std::filesystem::path absolute = std::filesystem::absolute(raster->file, failed);

@@ -1,6 +1,6 @@
 // "run.json", written beside the world files: what shaped the run (seed, counts, noise, the
 // window layer's -frames and -keys, the start) and the program's version, and nothing that varies
-// between identical runs (no clock time, no paths), so identical runs give identical folders.
+// between identical runs (no clock time, no paths but the objects file's), so identical runs give identical folders.
 //
 //   {
 //     "program": "zorvik",
@@ -16,6 +16,7 @@
 //     "path": [[x, y, z], ...],  (only with -path: its waypoints)
 //     "survey": {"x0": -40, "y0": -40, "x1": 40, "y1": 40, "height": 12, "spacing": 10},
 //                                (only with -survey, instead of "path")
+//     "objects": "/abs/objects.json", (only with -objects: the objects file's absolute path)
 //     "terrain": {"file": "/abs/dem.tif", "offset": [x, y, z], "crs_wkt": "..."},
 //                                (only with -terrain: the raster's absolute path, the raster's
 //                                coordinates of the simulator's origin, and its coordinate system

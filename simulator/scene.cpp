@@ -79,6 +79,19 @@ void DrawTerrain(const World& world) {
   }
 }
 
+void DrawMeshObjects(const World& world) {
+  const double origin[3] = {0.0, 0.0, 0.0};
+  dMatrix3 identity;
+  dRSetIdentity(identity);
+  for (const MeshObject& object : world.mesh_objects) {
+    SetColour(ObjectKindOf(object.category).scene);
+    const double* v = object.vertices.data();
+    for (std::size_t t = 0; t + 2 < object.triangles.size(); t += 3)
+      dsDrawTriangleD(origin, identity, v + 3 * object.triangles[t], v + 3 * object.triangles[t + 1],
+                      v + 3 * object.triangles[t + 2], 1);
+  }
+}
+
 void DrawHelicopter(const Helicopter& helicopter, const double* T) {
   const double c = std::cos(helicopter.heading), s = std::sin(helicopter.heading);
   // Columns (0, 0, -1), (-s, c, 0) and (c, s, 0): a capsule's axis lies along the heading.
@@ -109,5 +122,6 @@ void DrawScene(const SimState& state) {
   DrawContactMarkers(state.last_pass);
   DrawWorldObjects(state.world);
   DrawTerrain(state.world);
+  DrawMeshObjects(state.world);
   DrawHelicopter(state.helicopter, T);
 }

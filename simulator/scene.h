@@ -20,6 +20,8 @@ void DrawContactMarkers(const CollisionOutcome& outcome);
 void DrawWorldObjects(const World& world);
 // The 2048 terrain triangles in the terrain's colour.
 void DrawTerrain(const World& world);
+// Each mesh object of the user's scene, triangle by triangle, in its kind's colour.
+void DrawMeshObjects(const World& world);
 // Tail, body and rotor at the pose of T (the helicopter's transform).
 void DrawHelicopter(const Helicopter& helicopter, const double* T);
 // The scene after a step: the step's contact markers, the world's objects, the terrain and the

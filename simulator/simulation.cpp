@@ -7,6 +7,7 @@
 #include "simulator/console.h"
 #include "simulator/sim_state.h"
 #include "simulator/swept_path.h"
+#include "simulator/worker_pool.h"
 
 namespace {
 
@@ -21,6 +22,15 @@ Movement CurrentMovement(const SimState& state) {
 }
 
 }  // namespace
+
+LogThreads StepLogThreads(SimState* state) {
+  LogThreads threads;
+  if (WorkerPool* pool = state->workers.get(); pool != nullptr && pool->threads > 1) {
+    threads.count = pool->threads;
+    threads.run = [pool](const std::function<void(int)>& job) { RunOnEveryThread(pool, job); };
+  }
+  return threads;
+}
 
 bool TakeStep(SimState* state) {
   Helicopter& helicopter = state->helicopter;
@@ -61,7 +71,8 @@ bool TakeStep(SimState* state) {
     // the markers above come from the truth.
     AddScanNoise(&state->noise, state->scan_pattern, &state->fan);
     // A log that cannot be written ends the run: the step under way is the last.
-    writable = LogStep(&state->logs, CurrentMovement(*state), state->scan_pattern, state->fan, state->world);
+    writable = LogStep(&state->logs, CurrentMovement(*state), state->scan_pattern, state->fan, state->world,
+                       StepLogThreads(state));
     if (state->on_logged_step) state->on_logged_step(*state);
     state->time += 1;
   }

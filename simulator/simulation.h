@@ -2,7 +2,13 @@
 // callbacks (window_callbacks.h), an embedding calls it directly.
 #pragma once
 
+#include "scanner/logs.h"
+
 struct SimState;
+
+// The threads of the step's collision pass, lent to the log to format the scan lines: none
+// (a count of 1) until the pass has started more than one.
+LogThreads StepLogThreads(SimState* state);
 
 // One step, as a recipe: move, cast, collide (the sphere at the new pose and the path it swept
 // from the old one), then undo, or (camera, log, advance); then (for literal rays) destroy the

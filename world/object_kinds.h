@@ -23,6 +23,9 @@ struct PictureColour {
   uint8_t r, g, b;
 };
 
+struct ObjectKind;
+using ObjectKinds = std::span<const ObjectKind>;
+
 struct ObjectKind {
   unsigned category;       // its bit as logged and as its geoms' ODE category bits
   const char* name;        // one word, as in the batch summary's column "returns_" + name
@@ -37,7 +40,7 @@ struct ObjectKind {
 
 // In the order of their bits. LAS classes: the standard ones where one fits (2 ground, 5 high
 // vegetation), user-definable ones (64 and up) for what the standard has no class for.
-inline constexpr std::array<ObjectKind, 4> kObjectKinds = {{
+inline constexpr std::array<ObjectKind, 5> kObjectKinds = {{
     {kTerrainBits, "terrain", 2, "ground", {255, 165, 30}, {0.8f, 0.7f, 0.5f}, {0.8f, 0.7f, 0.5f}, 0.25,
      "the terrain's identifier (1)"},
     {kTrunkBits, "trunk", 64, "trunk", {235, 45, 45}, {1.0f, 0.5f, 0.2f}, {1.0f, 0.5f, 0.2f}, 0.15,
@@ -47,14 +50,20 @@ inline constexpr std::array<ObjectKind, 4> kObjectKinds = {{
      "a canopy's identifier (a trunk's in trees.txt + 1)"},
     {kRockBits, "rock", 65, "rock", {80, 150, 255}, {0.6f, 0.6f, 0.6f}, {0.6f, 0.6f, 0.6f}, 0.35,
      "a rock's identifier in rocks.txt"},
+    // Only meshes of the user's own scene are buildings: the generated world has none.
+    {kBuildingBits, "building", 6, "building", {140, 70, 220}, {0.75f, 0.75f, 0.8f}, {0.75f, 0.75f, 0.8f}, 0.3,
+     "an object's identifier in objects.txt"},
 }};
+
+// The kinds of the generated world (every row but building): what a run without buildings
+// lists wherever it lists every kind, so that such a run's outputs do not name a kind it cannot have.
+inline constexpr ObjectKinds kGeneratedObjectKinds = ObjectKinds(kObjectKinds).first(4);
 
 // What a ray that hit nothing within its range logs (category 0, identifier 0), with the class and
 // colour its end point gets when the exporter keeps misses.
 inline constexpr ObjectKind kNothingHit = {0, "nothing", 66, "miss", {200, 200, 200}, {1, 1, 1}, {1, 1, 1}, 0.0,
                                            "identifier 0"};
 
-using ObjectKinds = std::span<const ObjectKind>;
 
 // The row of `category` in `kinds`, or null for a category that is no kind's (0 among them).
 constexpr const ObjectKind* FindObjectKind(unsigned category, ObjectKinds kinds = kObjectKinds) {
@@ -77,5 +86,5 @@ constexpr unsigned AllObjectKindBits(ObjectKinds kinds = kObjectKinds) {
 }
 
 // What a laser ray and the helicopter's sphere collide with: every kind of world object.
-inline constexpr unsigned kProbeCollideBits = AllObjectKindBits();  // 60
+inline constexpr unsigned kProbeCollideBits = AllObjectKindBits();  // 124
 static_assert((kProbeCollideBits & (kRayBits | kHelicopterBits)) == 0, "a kind's bit is taken by a probe");

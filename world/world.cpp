@@ -20,6 +20,7 @@ void DestroyWorld(World* world) {
   for (Rock& rock : world->rocks) rock.geom = nullptr;
   for (Tree& tree : world->trees) tree.canopy = tree.trunk = nullptr;
   world->terrain_mesh = nullptr;
+  DestroyMeshObjectData(world);
   if (world->terrain_mesh_data != nullptr) dGeomTriMeshDataDestroy(world->terrain_mesh_data);
   world->terrain_mesh_data = nullptr;
   world->geom_ids.clear();

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "world/mesh_object.h"
 #include "world/object_kinds.h"
 #include "world/terrain_grid.h"
 #include "world/trees_and_rocks.h"
@@ -39,13 +40,15 @@ struct World {
   // Sized once by PlaceTreesAndRocks and never resized: the geoms carry their record's address.
   std::vector<Tree> trees;
   std::vector<Rock> rocks;
+  // The user's own objects (mesh_object.h), after the rocks; none in the generated world.
+  std::vector<MeshObject> mesh_objects;
 
   // Stable identifiers of the geoms registered with this world, in creation order from 1
   // (see geom_ids.h).
   std::unordered_map<dGeomID, int> geom_ids;
 
   // Every geom of the world in creation order, so in identifier order: the terrain, each tree's
-  // trunk and canopy, each rock. What walks the world's objects walks this list.
+  // trunk and canopy, each rock, each mesh object. What walks the world's objects walks this list.
   std::vector<WorldObject> objects;
 };
 
@@ -58,5 +61,5 @@ int AddWorldObject(World* world, dGeomID geom, const bool* marked = nullptr);
 void GenerateWorld(World* world, dSpaceID space, int tree_count = kTreeCount, int rock_count = kRockCount);
 // Destroys the world's geoms, newest first, and the mesh data; the records stay readable. Call it while the
 // space still exists (destroying the space destroys the geoms with it: then skip this and only
-// destroy world->terrain_mesh_data).
+// destroy world->terrain_mesh_data and call DestroyMeshObjectData).
 void DestroyWorld(World* world);

@@ -15,6 +15,7 @@ constexpr unsigned kTerrainBits = 4;
 constexpr unsigned kTrunkBits = 8;
 constexpr unsigned kCanopyBits = 16;
 constexpr unsigned kRockBits = 32;
+constexpr unsigned kBuildingBits = 64;
 constexpr unsigned kWorldCollideBits = kRayBits | kHelicopterBits;
 
 // Terrain heights are clamped into [0, kMaxHeight].

@@ -232,7 +232,8 @@ void SweptPath(benchmark::State& state, double drop) {
 void BM_SweptPath(benchmark::State& state) { SweptPath(state, 0); }
 void BM_SweptPathLow(benchmark::State& state) { SweptPath(state, 1); }
 
-// The whole logged step: cast, pass, log (and the literal rays' destruction).
+// The whole logged step: cast, pass, log (its scan lines formatted on the pass's threads when it has
+// more than one), and the literal rays' destruction.
 void Step(benchmark::State& state, Way way) {
   Configure(way);
   size_t next = 0;
@@ -240,7 +241,7 @@ void Step(benchmark::State& state, Way way) {
   for (auto _ : state) {
     CastAtNextPose(next, way.literal_rays);
     RunCollisionPass(&sim);
-    LogStep(&sim.logs, CurrentMovement(), sim.scan_pattern, sim.fan, sim.world);
+    LogStep(&sim.logs, CurrentMovement(), sim.scan_pattern, sim.fan, sim.world, StepLogThreads(&sim));
     EndStep(way.literal_rays);
     RewindLogs(state, iteration++);
   }
@@ -272,7 +273,7 @@ void BM_StepPattern(benchmark::State& state) {
     sim.time = time + iteration;
     CastAtNextPose(next, false);
     RunCollisionPass(&sim);
-    LogStep(&sim.logs, CurrentMovement(), sim.scan_pattern, sim.fan, sim.world);
+    LogStep(&sim.logs, CurrentMovement(), sim.scan_pattern, sim.fan, sim.world, StepLogThreads(&sim));
     RewindLogs(state, iteration++);
   }
   DestroyLaserRays(&sim.fan);

@@ -366,6 +366,37 @@ TEST_F(BatchScriptTest, RowsWithAPathOrASurveyFlyThemWithTheRealZorvik) {
   EXPECT_EQ(ReadAll(lawn / "path.txt"), "# -survey -6,-6,6,6,6,6\n-6 -6 6\n6 -6 6\n6 0 6\n-6 0 6\n-6 6 6\n6 6 6\n");
 }
 
+// The scene's files reach zorvik by their full paths from OUTDIR's plan, however the batch is
+// called; zorvik here is a stand-in that notes its options, so that this holds for any zorvik.
+TEST_F(BatchScriptTest, RowsWithTheirOwnSceneNameItsFilesByTheirFullPaths) {
+  const fs::path site = plan.parent_path() / "site files";  // a blank in the path, as people have
+  fs::create_directories(site);
+  std::ofstream(site / "dem.tif") << "a raster";
+  std::ofstream(site / "objects.json") << R"({"objects": []})";
+  const fs::path recorder = work.path() / "record-options.sh";
+  std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > options.txt\n";
+  fs::permissions(recorder, fs::perms::owner_all);
+  fs::remove(build / "zorvik-export");
+  WritePlan("name,terrain,objects,trees\nboth,site files/dem.tif,site files/objects.json,1500\nobjects,,site files/objects.json,\nneither,,,\n");
+  const CommandResult result = RunCommand(BatchCommand("-j 2", "REAL_ZORVIK=" + ShellQuoted(recorder.string())), seconds(120));
+  EXPECT_EQ(result.status, 0) << result.output;
+  const std::string dem = fs::absolute(site / "dem.tif").lexically_normal().string();
+  const std::string objects = fs::absolute(site / "objects.json").lexically_normal().string();
+  const std::vector<std::string> base = {"-nographics", "-frames", "120", "-keys", "@keys.txt"};
+  const auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> options = base;
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+  };
+  EXPECT_EQ(Lines(out / "both" / "options.txt"), with({"-trees", "1500", "-terrain", dem, "-objects", objects}));
+  EXPECT_EQ(Lines(out / "objects" / "options.txt"), with({"-objects", objects}));
+  EXPECT_EQ(Lines(out / "neither" / "options.txt"), base);
+  const std::vector<std::string> written = Lines(out / "plan.csv");
+  ASSERT_EQ(written.size(), 4u);
+  EXPECT_EQ(written[0], "name,seed,trees,rocks,frames,keys,range_noise,dropout,terrain,objects");
+  EXPECT_EQ(written[1], "both,,1500,,,,,," + dem + "," + objects);
+}
+
 // An sshd of the test's own on 127.0.0.1, with a throw-away host key and login key.
 class LocalSshd {
  public:

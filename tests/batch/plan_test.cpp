@@ -43,7 +43,7 @@ struct BadPlan {
   std::string text;
   int line;
   int column;
-  const char* message;  // a part of the message
+  std::string message;  // a part of the message
 };
 
 class PlanTest : public ::testing::Test {
@@ -343,6 +343,98 @@ TEST_F(PlanTest, PathsAndSurveysAreCheckedWithZorviksReaderAndFlownWithoutKeys) 
     std::vector<PlanError> faults;
     EXPECT_FALSE(Check(&plan, &faults, bad.text)) << bad.what;
     ASSERT_FALSE(faults.empty()) << bad.what;
+    EXPECT_EQ(faults[0].line, bad.line) << bad.what;
+    EXPECT_EQ(faults[0].column, bad.column) << bad.what;
+    EXPECT_NE(faults[0].message.find(bad.message), std::string::npos) << bad.what << ": " << faults[0].message;
+  }
+}
+
+TEST_F(PlanTest, SceneFilesComeFromThePlansFolderAndOnlyPlansNamingOneWriteTheirColumns) {
+  fs::create_directories(folder.path() / "site");
+  std::ofstream(folder.path() / "site" / "dem.asc") << "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2\n3 4\n";
+  std::ofstream(folder.path() / "site" / "objects.json") << R"({"objects": []})";
+  const std::string dem = (fs::absolute(folder.path()) / "site" / "dem.asc").lexically_normal().string();
+  const std::string objects = (fs::absolute(folder.path()) / "site" / "objects.json").lexically_normal().string();
+  Plan plan;
+  std::vector<PlanError> errors;
+  // A row with its own terrain places as many trees as its raster has vertices, which zorvik counts.
+  ASSERT_TRUE(Check(&plan, &errors,
+                    "name,objects,trees,terrain\n"
+                    "both,site/objects.json,,site/../site/dem.asc\n"
+                    "absolute,,2000," + dem + "\n"
+                    "objects,site/objects.json,,\n"
+                    "plain,,,\n"))
+      << errors[0].message;
+  const std::vector<std::string> base = {"-nographics", "-frames", "120", "-keys", "@keys.txt"};
+  const auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = base;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  EXPECT_EQ(ZorvikArguments(plan.rows[0]), with({"-terrain", dem, "-objects", objects}));
+  EXPECT_EQ(ZorvikArguments(plan.rows[1]), with({"-trees", "2000", "-terrain", dem}));
+  EXPECT_EQ(ZorvikArguments(plan.rows[2]), with({"-objects", objects}));
+  EXPECT_EQ(ZorvikArguments(plan.rows[3]), base);
+
+  // Written out and read from another folder, the plan flies the same files.
+  const std::string written = PlanCsv(plan);
+  EXPECT_EQ(written.substr(0, written.find('\n')), "name,seed,trees,rocks,frames,keys,range_noise,dropout,terrain,objects");
+  TemporaryFolder elsewhere;
+  Plan copy;
+  ASSERT_TRUE(CheckPlan(&copy, &errors, written, elsewhere.path())) << errors[0].message;
+  for (size_t r = 0; r < plan.rows.size(); ++r) EXPECT_EQ(ZorvikArguments(copy.rows[r]), ZorvikArguments(plan.rows[r]));
+  EXPECT_EQ(PlanCsv(copy), written);
+
+  // Each column is written only when a row names such a file.
+  const struct {
+    const char* what;
+    std::string text;
+    std::string written;
+  } columns[] = {
+      {"terrain alone", "name,terrain,objects\na,site/dem.asc,\n", "name,seed,trees,rocks,frames,keys,range_noise,dropout,terrain\na,,,,,,,," + dem + "\n"},
+      {"objects alone", "name,terrain,objects\na,,site/objects.json\n",
+       "name,seed,trees,rocks,frames,keys,range_noise,dropout,objects\na,,,,,,,," + objects + "\n"},
+      {"neither", "name,terrain,objects\na,,\n", kHeader + "a,,,,,,,\n"},
+  };
+  for (const auto& c : columns) {
+    ASSERT_TRUE(Check(&plan, &errors, c.text)) << c.what << ": " << errors[0].message;
+    EXPECT_EQ(PlanCsv(plan), c.written) << c.what;
+  }
+}
+
+TEST_F(PlanTest, SceneFilesThatZorvikCouldNotReadAreRefused) {
+  fs::create_directories(folder.path() / "site");
+  std::ofstream(folder.path() / "site" / "dem.asc") << "ncols 1\n";
+  std::ofstream(folder.path() / "site" / "empty.asc");
+  mkfifo((folder.path() / "site" / "fifo").c_str(), 0600);
+  // Sparse files one byte over each limit: nothing is written to disk, and nothing is read.
+  std::ofstream(folder.path() / "site" / "huge.tif");
+  fs::resize_file(folder.path() / "site" / "huge.tif", kMaxTerrainFileBytes + 1);
+  std::ofstream(folder.path() / "site" / "huge.json");
+  fs::resize_file(folder.path() / "site" / "huge.json", kMaxObjectsFileBytes + 1);
+  const std::string site = (fs::absolute(folder.path()) / "site").lexically_normal().string();
+  const BadPlan cases[] = {
+      {"terrain missing", "name,terrain\na,site/gone.tif\n", 2, 3, "terrain: \"" + site + "/gone.tif\" does not exist"},
+      {"terrain a folder", "name,terrain\na,site\n", 2, 3, "terrain: \"" + site + "\" is a directory"},
+      {"terrain a FIFO", "name,terrain\na,site/fifo\n", 2, 3, "fifo\" is not a regular file"},
+      {"terrain a device", "name,terrain\na,/dev/zero\n", 2, 3, "terrain: \"/dev/zero\" is not a regular file"},
+      {"terrain empty", "name,terrain\na,site/empty.asc\n", 2, 3, "empty.asc\" is empty"},
+      {"terrain too large", "name,terrain\na,site/huge.tif\n", 2, 3, "huge.tif\" is larger than 1024 MB"},
+      {"objects missing", "name,objects\na,site/gone.json\n", 2, 3, "objects: \"" + site + "/gone.json\" does not exist"},
+      {"objects a folder", "name,objects\na,site\n", 2, 3, "objects: \"" + site + "\" is a directory"},
+      {"objects too large", "name,objects\na,site/huge.json\n", 2, 3, "huge.json\" is larger than 64 MB"},
+      {"objects in the second column of two", "name,terrain,objects\na,site/dem.asc,site/empty.asc\n", 2, 16,
+       "objects: \"" + site + "/empty.asc\" is empty"},
+      {"more trees than a raster can have", "name,terrain,trees\na,site/dem.asc,16777217\n", 2, 16,
+       "trees: \"16777217\" is not a whole number from 0 to 16777216"},
+      {"many trees without a raster", "name,terrain,trees\na,,2000\n", 2, 4, "trees: \"2000\" is not a whole number from 0 to 1089"},
+  };
+  for (const BadPlan& bad : cases) {
+    Plan plan;
+    std::vector<PlanError> faults;
+    EXPECT_FALSE(Check(&plan, &faults, bad.text)) << bad.what;
+    ASSERT_FALSE(faults.empty()) << bad.what;
+    EXPECT_EQ(faults.size(), 1u) << bad.what << ": " << faults.back().message;
     EXPECT_EQ(faults[0].line, bad.line) << bad.what;
     EXPECT_EQ(faults[0].column, bad.column) << bad.what;
     EXPECT_NE(faults[0].message.find(bad.message), std::string::npos) << bad.what << ": " << faults[0].message;

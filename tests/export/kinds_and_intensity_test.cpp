@@ -23,7 +23,7 @@ namespace {
 
 std::vector<ObjectKind> KindsWithAShrub() {
   std::vector<ObjectKind> kinds(kObjectKinds.begin(), kObjectKinds.end());
-  kinds.push_back({64, "shrub", 3, "shrub", {200, 120, 200}, {0.5f, 0.2f, 0.5f}, {0.5f, 0.2f, 0.5f}, 0.3,
+  kinds.push_back({128, "shrub", 3, "shrub", {200, 120, 200}, {0.5f, 0.2f, 0.5f}, {0.5f, 0.2f, 0.5f}, 0.3,
                    "a shrub's identifier"});
   return kinds;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,6 +172,13 @@ TEST_F(LaserFanTest, AimedRaysAreTheRaysALiteralCastCreates) {
         ASSERT_EQ(dir[0][i], dir[1][i]) << "ray " << k;
       }
       ASSERT_EQ(dGeomRayGetLength(aimed.rays[k]), dGeomRayGetLength(fan_->rays[k]));
+      // The whole placement, not only what dGeomRayGet shows, and the box the pass asks for.
+      ASSERT_EQ(std::memcmp(dGeomGetRotation(aimed.rays[k]), dGeomGetRotation(fan_->rays[k]), sizeof(dMatrix3)), 0)
+          << "ray " << k;
+      dReal box[2][6];
+      dGeomGetAABB(aimed.rays[k], box[0]);
+      dGeomGetAABB(fan_->rays[k], box[1]);
+      ASSERT_EQ(std::memcmp(box[0], box[1], sizeof box[0]), 0) << "ray " << k;
       ASSERT_EQ(dGeomGetCategoryBits(aimed.rays[k]), kRayBits);
       ASSERT_EQ(dGeomGetCollideBits(aimed.rays[k]), kProbeCollideBits);
       ASSERT_EQ(dGeomGetData(aimed.rays[k]), &aimed.records[k]);

@@ -9,12 +9,16 @@
 #include <cstdlib>
 
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "geometry/matrices.h"
 #include "scanner/laser_fan.h"
+#include "scanner/scan_pattern_file.h"
 #include "tests/support/world_fixture.h"
 
 namespace fs = std::filesystem;
@@ -241,6 +245,101 @@ TEST_F(LogsTest, LogsInAGivenFolderShareItsLockAndReportOnTheGivenStream) {
   EXPECT_EQ(said, "another run (process " + std::to_string(getpid()) + ") is writing its logs in " +
                       fs::canonical(dir_.path() / "data").string() + ": nothing was changed\n" +
                       "cannot open log " + folder + "/data/lasercasts.txt: Is a directory\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Lends LogStep `count` threads: job(0) on the caller, the others on threads started for the call.
+LogThreads StartedThreads(int count) {
+  LogThreads threads;
+  threads.count = count;
+  threads.run = [count](const std::function<void(int)>& job) {
+    std::vector<std::thread> started;
+    for (int t = 1; t < count; ++t) started.emplace_back(job, t);
+    job(0);
+    for (std::thread& thread : started) thread.join();
+  };
+  return threads;
+}
+
+std::string FileText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Steps logged on one thread and on several, each in a folder of its own, with returns that
+// differ from ray to ray and step to step; with a rotating pattern the angles of a slot change
+// from step to step, so the shared angle texts go stale. Then a write on threads that fails.
+TEST_F(LogsTest, ScanLinesFormattedOnThreadsAreTheSameBytesAndFailTheSameWay) {
+  CloseLogs(&logs_);
+  ScanPattern rotating, line;
+  ASSERT_TRUE(BuiltInScanPattern("rotating-16", &rotating));
+  ASSERT_TRUE(BuiltInScanPattern("line-90", &line));
+  // The fan and rotating-16 in many stretches of rays, line-90's 91 rays in fewer than one.
+  const struct {
+    const char* name;
+    ScanPattern pattern;
+    int threads;
+  } cases[] = {{"fan", DefaultScanPattern(), 2}, {"fan", DefaultScanPattern(), 3}, {"rotating-16", rotating, 2},
+               {"rotating-16", rotating, 5},     {"line-90", line, 2}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(c.threads) + " threads");
+    const fs::path folders[2] = {dir_.path() / ("one" + std::to_string(n)), dir_.path() / ("many" + std::to_string(n))};
+    ++n;
+    Logs logs[2];
+    for (int w = 0; w < 2; ++w) {
+      fs::create_directories(folders[w] / "data");
+      ASSERT_TRUE(OpenLogs(&logs[w], folders[w].string()));
+      ASSERT_TRUE(EmptyLogs(&logs[w]));
+    }
+    LaserFan fan;
+    auto cast = [&](int time) {
+      double T[16] = {};
+      T[15] = 1;
+      dRFromAxisAndAngle(T, 0, 0, 1, 0.3 * time);
+      const double origin[3] = {0.5 * time, -1, 4.5};
+      SetMatrix4Translation(T, origin);
+      CastLaserFan(&fan, c.pattern, time, world().space, origin, T);
+      for (std::size_t k = 0; k < fan.records.size(); ++k) {
+        if ((k + time) % 5 != 0) continue;
+        fan.records[k].range = 0.001 * static_cast<double>(k) + time;
+        fan.records[k].category = 32;
+        fan.records[k].hit_geom = world().rocks[(k / 5) % world().rocks.size()].geom;
+      }
+      return Movement{time, {1, 0, 0, 0.3}, {1.5, -2, 4.5 + time}, 0.31};
+    };
+    const LogThreads threads = StartedThreads(c.threads);
+    for (int time = 0; time < 4; ++time) {
+      const Movement movement = cast(time);
+      ASSERT_TRUE(LogStep(&logs[0], movement, c.pattern, fan, world()));
+      ASSERT_TRUE(LogStep(&logs[1], movement, c.pattern, fan, world(), threads));
+      DestroyLaserRays(&fan);
+    }
+    for (const char* name : {"data/movements.txt", "data/lasercasts.txt"}) {
+      const std::string one = FileText(folders[0] / name);
+      EXPECT_FALSE(one.empty());
+      EXPECT_TRUE(one == FileText(folders[1] / name)) << name << " differs";
+    }
+    // The next scan block overruns a size limit midway: both logs are cut back to the last whole step.
+    const auto size = fs::file_size(folders[1] / "data/lasercasts.txt");
+    const auto movements_size = fs::file_size(folders[1] / "data/movements.txt");
+    const Movement movement = cast(4);
+    testing::internal::CaptureStderr();
+    {
+      SizeLimit limit(size + size / 8);  // a step's block is a quarter of four steps
+      EXPECT_FALSE(LogStep(&logs[1], movement, c.pattern, fan, world(), threads));
+    }
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("cannot write log"), std::string::npos) << message;
+    EXPECT_EQ(fs::file_size(folders[1] / "data/lasercasts.txt"), size);
+    EXPECT_EQ(fs::file_size(folders[1] / "data/movements.txt"), movements_size);
+    DestroyLaserRays(&fan);
+    CloseLogs(&logs[0]);
+    EXPECT_FALSE(CloseLogs(&logs[1]));
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ void EndSimulation() {
   sim.workers.reset();  // the threads end before ODE does
   dSpaceDestroy(sim.space);
   if (sim.world.terrain_mesh_data != nullptr) dGeomTriMeshDataDestroy(sim.world.terrain_mesh_data);
+  DestroyMeshObjectData(&sim.world);
   sim = SimState{};
   dCloseODE();
 }

@@ -34,9 +34,13 @@ TEST(ObjectKindsTest, EveryKindHasABitNameClassAndLegendOfItsOwn) {
   }
   EXPECT_EQ(FindObjectKind(0), nullptr);
   EXPECT_EQ(&ObjectKindOf(0), &kNothingHit);
-  EXPECT_EQ(&ObjectKindOf(64), &kNothingHit);
-  // Rays and the helicopter touch exactly the kinds: the logged categories 4, 8, 16, 32.
-  EXPECT_EQ(kProbeCollideBits, 60u);
+  EXPECT_EQ(&ObjectKindOf(128), &kNothingHit);
+  // Rays and the helicopter touch exactly the kinds: the logged categories 4, 8, 16, 32, 64.
+  EXPECT_EQ(kProbeCollideBits, 124u);
+  // The generated world's kinds are the table's first rows: every kind but building.
+  ASSERT_EQ(kGeneratedObjectKinds.size() + 1, kObjectKinds.size());
+  EXPECT_EQ(kGeneratedObjectKinds.data(), kObjectKinds.data());
+  EXPECT_EQ(FindObjectKind(kBuildingBits, kGeneratedObjectKinds), nullptr);
 }
 
 TEST(ObjectKindsTest, TodaysKindsAndTheirNumbers) {
@@ -51,6 +55,7 @@ TEST(ObjectKindsTest, TodaysKindsAndTheirNumbers) {
       {kTrunkBits, "trunk", 64, 0.15},
       {kCanopyBits, "canopy", 5, 0.45},
       {kRockBits, "rock", 65, 0.35},
+      {kBuildingBits, "building", 6, 0.3},
   };
   ASSERT_EQ(kObjectKinds.size(), std::size(cases));
   for (const Case& c : cases) {
@@ -67,12 +72,12 @@ TEST(ObjectKindsTest, TodaysKindsAndTheirNumbers) {
 // A table with one more kind: what reads the table sees it.
 TEST(ObjectKindsTest, AKindAddedToATableIsFoundByItsBit) {
   std::vector<ObjectKind> kinds(kObjectKinds.begin(), kObjectKinds.end());
-  kinds.push_back({64, "shrub", 3, "shrub", {200, 120, 200}, {0.5f, 0.2f, 0.5f}, {0.5f, 0.2f, 0.5f}, 0.3,
+  kinds.push_back({128, "shrub", 3, "shrub", {200, 120, 200}, {0.5f, 0.2f, 0.5f}, {0.5f, 0.2f, 0.5f}, 0.3,
                    "a shrub's identifier"});
-  ASSERT_NE(FindObjectKind(64, kinds), nullptr);
-  EXPECT_STREQ(FindObjectKind(64, kinds)->name, "shrub");
-  EXPECT_EQ(AllObjectKindBits(kinds), 124u);
-  EXPECT_EQ(FindObjectKind(64), nullptr);
+  ASSERT_NE(FindObjectKind(128, kinds), nullptr);
+  EXPECT_STREQ(FindObjectKind(128, kinds)->name, "shrub");
+  EXPECT_EQ(AllObjectKindBits(kinds), 252u);
+  EXPECT_EQ(FindObjectKind(128), nullptr);
 }
 
 using WorldObjectsTest = WorldTest;
