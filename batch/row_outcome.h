@@ -24,7 +24,7 @@ struct RowOutcome {
 
 // Reads the row's folder; a folder that does not exist, or that the runner did not finish,
 // gives an outcome with finished false. Returns are counted by the kinds of `kinds`.
-RowOutcome ReadRowOutcome(const std::filesystem::path& folder, ObjectKinds kinds = kObjectKinds);
+RowOutcome ReadRowOutcome(const std::filesystem::path& folder, ObjectKinds kinds = kGeneratedObjectKinds);
 
 // True when the row's programs ran and every one of them exited 0.
 bool RowSucceeded(const RowOutcome& outcome);

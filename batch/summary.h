@@ -16,7 +16,7 @@ namespace batch {
 // row without a job log line (run by hand or by another scheduler) its wall time.
 // One count column per kind of `kinds`: "returns_" and the kind's name, after "returns_nothing".
 std::string SummaryCsv(const Plan& plan, const std::vector<RowOutcome>& outcomes, const std::map<int, std::string>& runtimes,
-                       ObjectKinds kinds = kObjectKinds);
+                       ObjectKinds kinds = kGeneratedObjectKinds);
 
 // The kinds of `kinds` that the summary of `plan` counts, in the table's order: those a generated
 // world is made of (kGeneratedWorldBits), and all the others as well when a row of the plan names

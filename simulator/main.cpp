@@ -23,6 +23,7 @@
 #include "simulator/standard_streams.h"
 #include "simulator/textures_path.h"
 #include "simulator/worker_pool.h"
+#include "world/world.h"
 
 namespace {
 
@@ -86,9 +87,10 @@ int main(int argc, char** argv) {
   const bool logs_written = CloseLogs(&sim.logs);
   // The workers end before ODE does: they hold ODE data of their own.
   sim.workers.reset();
-  // Destroys every geom still in the space; the world's records and mesh data stay until the
-  // process ends.
+  // Destroys every geom still in the space; the world's records and the terrain's mesh data stay
+  // until the process ends. The mesh objects' data goes with ODE.
   dSpaceDestroy(sim.space);
+  DestroyMeshObjectData(&sim.world);
   dCloseODE();
   // The window layer's status (0 done, 1 its file or window failed, 128 + N signal N), made 1
   // when a file of our own or the console failed: an incomplete file matters more to the next

@@ -13,8 +13,6 @@
 
 #include "batch/batch_constants.h"
 #include "batch/job_log.h"
-#include "batch/plan.h"
-#include "batch/row_outcome.h"
 #include "batch/summary.h"
 #include "tests/batch/shell_command.h"
 #include "tests/batch/temporary_folder.h"
@@ -90,8 +88,8 @@ TEST(SummaryTest, EveryRowIsListedWithItsStatusStepsReturnsAndTime) {
 // The summary's count columns come from the table of object kinds: a kind added to it gets a
 // column of its own, counted from its bit in the scan log, and every kind keeps its count.
 TEST(SummaryTest, EveryKindOfObjectHasItsOwnCountColumn) {
-  std::vector<ObjectKind> kinds(kObjectKinds.begin(), kObjectKinds.end());
-  kinds.push_back({64, "shrub", 3, "shrub", {200, 120, 200}, {0.5f, 0.2f, 0.5f}, {0.5f, 0.2f, 0.5f}, 0.3,
+  std::vector<ObjectKind> kinds(kGeneratedObjectKinds.begin(), kGeneratedObjectKinds.end());
+  kinds.push_back({128, "shrub", 3, "shrub", {200, 120, 200}, {0.5f, 0.2f, 0.5f}, {0.5f, 0.2f, 0.5f}, 0.3,
                    "a shrub's identifier"});
   struct Case {
     const char* name;
@@ -100,14 +98,14 @@ TEST(SummaryTest, EveryKindOfObjectHasItsOwnCountColumn) {
     std::string counts;  // of the row below, from its steps on
   };
   const Case cases[] = {
-      {"today's kinds", {kObjectKinds.begin(), kObjectKinds.end()},
+      {"the generated world's kinds", {kGeneratedObjectKinds.begin(), kGeneratedObjectKinds.end()},
        "returns_nothing,returns_terrain,returns_trunk,returns_canopy,returns_rock,wall_seconds", "2,1,1,0,3,"},
       {"a kind added", kinds, "returns_nothing,returns_terrain,returns_trunk,returns_canopy,returns_rock,returns_shrub,wall_seconds",
        "2,1,1,0,3,2,"},
   };
   TemporaryFolder out;
-  // Category 64 is no kind of today's table: today those lines count as nothing at all.
-  WriteRow(out.path() / "row", "zorvik 0\n", 2, {0, 4, 8, 32, 32, 32, 64, 64, 0});
+  // Category 128 is no kind of the generated world's: those lines count as nothing at all.
+  WriteRow(out.path() / "row", "zorvik 0\n", 2, {0, 4, 8, 32, 32, 32, 128, 128, 0});
   batch::Plan plan;
   plan.rows.push_back({});
   plan.rows[0].name = "row";
@@ -122,49 +120,6 @@ TEST(SummaryTest, EveryKindOfObjectHasItsOwnCountColumn) {
     // As many cells as the header has columns.
     EXPECT_EQ(std::count(line.begin(), line.end(), ','), std::count(c.header.begin(), c.header.end(), ',') + 5);
   }
-}
-
-// A kind that only a mesh of an objects file can be gets a column only in the summary of a plan
-// whose rows name an objects file: a plan without objects keeps its columns whatever the table
-// holds.
-TEST(SummaryTest, KindsBeyondAGeneratedWorldsAreListedForPlansWithObjects) {
-  std::vector<ObjectKind> kinds(kObjectKinds.begin(), kObjectKinds.end());
-  kinds.push_back({128, "shed", 6, "shed", {200, 120, 200}, {0.5f, 0.2f, 0.5f}, {0.5f, 0.2f, 0.5f}, 0.3, "a shed's identifier"});
-  TemporaryFolder out;
-  std::ofstream(out.path() / "objects.json") << R"({"objects": []})";
-  // A row of the generated world logs no 128; one with objects does.
-  WriteRow(out.path() / "row", "zorvik 0\n", 2, {0, 4, 32, 128, 128});
-  const std::string today = "returns_nothing,returns_terrain,returns_trunk,returns_canopy,returns_rock";
-  const struct {
-    const char* what;
-    std::string plan;
-    std::string header;
-    std::string counts;
-  } cases[] = {
-      {"no objects column", "name,terrain\nrow,\n", today, "1,1,0,0,1"},
-      {"an objects column no row fills", "name,objects\nrow,\n", today, "1,1,0,0,1"},
-      {"a row with objects", "name,objects\nrow,objects.json\n", today + ",returns_shed", "1,1,0,0,1,2"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    batch::Plan plan;
-    std::vector<batch::PlanError> errors;
-    ASSERT_TRUE(batch::CheckPlan(&plan, &errors, c.plan, out.path()));
-    const std::vector<ObjectKind> counted = batch::SummaryKinds(plan, kinds);
-    const batch::RowOutcome outcome = batch::ReadRowOutcome(out.path() / "row", counted);
-    EXPECT_EQ(batch::SummaryCsv(plan, {outcome}, {}, counted),
-              "name,status,zorvik_exit,export_exit,steps," + c.header + ",wall_seconds\nrow,ok,0,,2," + c.counts + ",\n");
-  }
-
-  // zorvik-batch itself: a plan with objects lists every kind of the program's own table.
-  std::ofstream(out.path() / "plan.csv") << "name,objects\nrow,objects.json\n";
-  const CommandResult result = RunCommand(ShellQuoted(ZORVIK_BATCH) + " summary " + ShellQuoted((out.path() / "plan.csv").string()) +
-                                          " " + ShellQuoted(out.path().string()));
-  EXPECT_EQ(result.status, 0) << result.output;
-  std::string header = "name,status,zorvik_exit,export_exit,steps,returns_nothing";
-  for (const ObjectKind& kind : kObjectKinds) header += ",returns_" + std::string(kind.name);
-  const std::string summary = ReadAll(out.path() / "summary.csv");
-  EXPECT_EQ(summary.substr(0, summary.find('\n')), header + ",wall_seconds");
 }
 
 TEST(SummaryTest, ContactSheetShowsEveryRowsPictureInPlanOrder) {
