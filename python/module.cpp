@@ -197,8 +197,9 @@ PYBIND11_MODULE(zorvik, m) {
       .def("__next__", &Script::Next);
 
   py::class_<PyFlight>(m, "Flight",
-                       "Flight(seed=None, trees=100, rocks=150, range_noise=0.0, dropout=0.0, directory=None, "
-                       "**options): a headless flight with zorvik's options by name (frames=, keys=, ...). With "
+                       "Flight(seed=None, trees=None, rocks=None, range_noise=0.0, dropout=0.0, directory=None, "
+                       "**options): a headless flight with zorvik's options by name (frames=, keys=, ...); trees "
+                       "and rocks None are zorvik's defaults (100 and 150, none over terrain=). With "
                        "directory it writes there what zorvik writes in its working directory and holds its lock.")
       .def(py::init([](py::object seed, py::object trees, py::object rocks, py::object range_noise,
                        py::object dropout, py::object directory, py::kwargs more) {
@@ -231,7 +232,7 @@ PYBIND11_MODULE(zorvik, m) {
              self->world = WorldRecord(self->flight->state->world);
              return self;
            }),
-           py::arg("seed") = py::none(), py::arg("trees") = 100, py::arg("rocks") = 150,
+           py::arg("seed") = py::none(), py::arg("trees") = py::none(), py::arg("rocks") = py::none(),
            py::arg("range_noise") = 0.0, py::arg("dropout") = 0.0, py::arg("directory") = py::none())
       .def(
           "step", [](PyFlight& self, py::object key) { return self.StepOnce(KeyCode(key)); },
