@@ -208,7 +208,7 @@ HitSurfaces MakeHitSurfaces(const World& world, ObjectKinds kinds) {
   HitSurfaces s;
   for (int i = 0; i < kGridSize; ++i)
     for (int j = 0; j < kGridSize; ++j)
-      for (int k = 0; k < 3; ++k) s.grid[i][j][k] = world.terrain_grid[i][j][k];
+      for (int k = 0; k < 3; ++k) s.grid[i][j][k] = GridVertex(world.terrain_grid, i, j)[k];
   s.lowest = s.highest = s.grid[0][0][2];
   for (int i = 0; i < kGridSize; ++i) {
     for (int j = 0; j < kGridSize; ++j) {

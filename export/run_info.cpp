@@ -135,7 +135,8 @@ std::vector<Waypoint> SurveyOf(const nlohmann::json& document) {
   double start_x = 0, start_y = 0;
   if (document.contains("start")) {
     const nlohmann::json& start = document.at("start");
-    if (!start.is_array() || start.size() != 3) throw ExportError("run.json: \"start\": must be [x, y, z]");
+    if (!start.is_array() || (start.size() != 3 && start.size() != 4))
+      throw ExportError("run.json: \"start\": must be [x, y, z] or [x, y, z, heading]");
     start_x = Coordinate(start[0], "\"start\"");
     start_y = Coordinate(start[1], "\"start\"");
   }
@@ -153,6 +154,10 @@ RunInfo ReadRunInfo(const std::filesystem::path& run_dir) {
   const nlohmann::json document = ParseStrictly(text);
   if (!document.is_object()) throw ExportError("run.json: must hold one object, not " + std::string(document.type_name()));
   info.present = true;
+  // A run over the user's own raster: its world is not one this tool can rebuild from a seed.
+  if (document.contains("terrain"))
+    throw ExportError("run.json: \"terrain\": the run flew over a raster terrain; zorvik-export rebuilds only the "
+                      "generated world");
   std::string refusal;
   if (document.contains("seed") && !document.at("seed").is_null())
     info.seed = static_cast<uint32_t>(WholeNumber(document, "seed", 0, 4294967295LL));

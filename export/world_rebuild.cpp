@@ -92,7 +92,7 @@ std::unique_ptr<RebuiltWorld> RebuildWorld(const Run& run, const std::string& ne
   };
   for (int i = 0; i < kGridSize; ++i)
     for (int j = 0; j < kGridSize; ++j)
-      Check("terrain.txt", static_cast<std::size_t>(kGridSize * i + j + 1), "height", w.terrain_grid[i][j][2],
+      Check("terrain.txt", static_cast<std::size_t>(kGridSize * i + j + 1), "height", GridVertex(w.terrain_grid, i, j)[2],
             run.terrain[static_cast<std::size_t>(kGridSize * i + j)].z, run.info);
   for (std::size_t t = 0; t < run.trees.size(); ++t) {
     const Tree& tree = w.trees[t];

@@ -125,6 +125,7 @@ std::unique_ptr<Flight> OpenFlight(const std::vector<std::string>& given, const 
   std::string refusal;
   if (!TakeRunOptions(&state.run_options, &refusal, &argc, argv.data()))
     throw FlightError(FlightError::kBadOption, refusal);
+  if (!LoadRunFiles(&state, &refusal)) throw FlightError(FlightError::kBadOption, refusal);
   flight->loop = ParseWindowOptions(&argv, argc);
 
   flight->messages = open_memstream(&flight->message_text, &flight->message_size);

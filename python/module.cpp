@@ -13,6 +13,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -141,10 +142,14 @@ struct Script {
 };
 
 py::object WorldRecord(const World& world) {
-  py::array_t<double> terrain({kGridSize, kGridSize});
+  const TerrainGrid& grid = world.terrain_grid;
+  py::array_t<double> terrain({grid.rows, grid.columns});
   auto heights = terrain.mutable_unchecked<2>();
-  for (int i = 0; i < kGridSize; ++i)
-    for (int j = 0; j < kGridSize; ++j) heights(i, j) = world.terrain_grid[i][j][2];
+  // A vertex without a height (a raster's no-data cell) is NaN.
+  for (int i = 0; i < grid.rows; ++i)
+    for (int j = 0; j < grid.columns; ++j)
+      heights(i, j) = VertexMissing(grid, VertexIndex(grid, i, j)) ? std::numeric_limits<double>::quiet_NaN()
+                                                                   : GridVertex(grid, i, j)[2];
   py::array_t<TreeRow> trees(static_cast<py::ssize_t>(world.trees.size()));
   auto tree_rows = trees.mutable_unchecked<1>();
   for (size_t t = 0; t < world.trees.size(); ++t) {
@@ -192,8 +197,9 @@ PYBIND11_MODULE(zorvik, m) {
       .def("__next__", &Script::Next);
 
   py::class_<PyFlight>(m, "Flight",
-                       "Flight(seed=None, trees=100, rocks=150, range_noise=0.0, dropout=0.0, directory=None, "
-                       "**options): a headless flight with zorvik's options by name (frames=, keys=, ...). With "
+                       "Flight(seed=None, trees=None, rocks=None, range_noise=0.0, dropout=0.0, directory=None, "
+                       "**options): a headless flight with zorvik's options by name (frames=, keys=, ...); trees "
+                       "and rocks None are zorvik's defaults (100 and 150, none over terrain=). With "
                        "directory it writes there what zorvik writes in its working directory and holds its lock.")
       .def(py::init([](py::object seed, py::object trees, py::object rocks, py::object range_noise,
                        py::object dropout, py::object directory, py::kwargs more) {
@@ -226,7 +232,7 @@ PYBIND11_MODULE(zorvik, m) {
              self->world = WorldRecord(self->flight->state->world);
              return self;
            }),
-           py::arg("seed") = py::none(), py::arg("trees") = 100, py::arg("rocks") = 150,
+           py::arg("seed") = py::none(), py::arg("trees") = py::none(), py::arg("rocks") = py::none(),
            py::arg("range_noise") = 0.0, py::arg("dropout") = 0.0, py::arg("directory") = py::none())
       .def(
           "step", [](PyFlight& self, py::object key) { return self.StepOnce(KeyCode(key)); },

@@ -17,6 +17,7 @@ packages=(
   time                                 # GNU time: the batch memory benchmark's peak memory
   nlohmann-json3-dev                   # run.json and scan pattern files
   libdeflate-dev                       # the export tool compresses its picture
+  libgdal-dev                          # terrain rasters of the user's own scene
   libassimp-dev                        # meshes of the user's own scene
   openssh-server openssh-client        # a local ssh login for the batch runner's remote-host route
   slurmctld slurmd slurm-client munge  # a one-node Slurm cluster for the batch's Slurm route

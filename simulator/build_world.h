@@ -1,7 +1,13 @@
 // The program's world and its entry in the collision space.
 #pragma once
 
+#include <string>
+
 struct SimState;
+
+// Reads the files the options name (the raster of -terrain) into the state, before anything is
+// written: a file that cannot be used is false, with the reason in *error.
+bool LoadRunFiles(SimState* state, std::string* error);
 
 // Builds the world of state->run_options in state->space (after srand(seed) when a seed is given;
 // terrain, trees and rocks, drawing from rand), prints "creating 3DWorld" and a line feed per

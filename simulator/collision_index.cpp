@@ -10,6 +10,10 @@ namespace {
 constexpr double kCellSize = 4.0;  // about one rock across: a 16-unit ray's box covers ~25 cells
 // A geom whose box would fill more cells than this is cheaper to offer to every ray.
 constexpr int kMaxCellsPerGeom = 64;
+// A mesh's triangle buckets: about this many triangles a cell (a cell then spans a few of the
+// terrain's cells, and a move's box meets a handful of them), at most this many cells a side.
+constexpr double kTrianglesPerCell = 8.0;
+constexpr int kMaxBucketSide = 8192;
 
 // The cell holding coordinate v along one axis, clamped to the grid.
 int CellOf(double v, double origin, double inverse_size, int count) {
@@ -23,6 +27,52 @@ void CellRange(double lo, double hi, double origin, double size, int count, int&
   const double inverse_size = 1.0 / size;
   first = CellOf(lo, origin, inverse_size, count);
   last = CellOf(hi, origin, inverse_size, count);
+}
+
+// The xy box of triangle t of a mesh geom: minx, maxx, miny, maxy.
+void TriangleBox(dGeomID mesh, int t, double* box) {
+  dVector3 v[3];
+  dGeomTriMeshGetTriangle(mesh, t, &v[0], &v[1], &v[2]);
+  box[0] = std::min({v[0][0], v[1][0], v[2][0]});
+  box[1] = std::max({v[0][0], v[1][0], v[2][0]});
+  box[2] = std::min({v[0][1], v[1][1], v[2][1]});
+  box[3] = std::max({v[0][1], v[1][1], v[2][1]});
+}
+
+CollisionIndex::MeshBuckets BucketMeshTriangles(dGeomID mesh, int rank) {
+  CollisionIndex::MeshBuckets buckets;
+  buckets.rank = rank;
+  const int count = dGeomTriMeshGetTriangleCount(mesh);
+  dReal aabb[6];
+  dGeomGetAABB(mesh, aabb);
+  const double width = std::max(aabb[1] - aabb[0], 1e-9), depth = std::max(aabb[3] - aabb[2], 1e-9);
+  // About kTrianglesPerCell triangles a cell, and no more cells than triangles.
+  const double cells = std::max(1.0, static_cast<double>(count) / kTrianglesPerCell);
+  buckets.cell_size = std::sqrt(width * depth / cells);
+  if (!(buckets.cell_size > 0) || !std::isfinite(buckets.cell_size)) buckets.cell_size = std::max(width, depth);
+  buckets.x0 = aabb[0];
+  buckets.y0 = aabb[2];
+  buckets.columns = std::max(1, std::min(kMaxBucketSide, static_cast<int>(std::floor(width / buckets.cell_size)) + 1));
+  buckets.rows = std::max(1, std::min(kMaxBucketSide, static_cast<int>(std::floor(depth / buckets.cell_size)) + 1));
+  const std::size_t cell_count = static_cast<std::size_t>(buckets.columns) * static_cast<std::size_t>(buckets.rows);
+  // Two passes, counting then filling, so no list grows triangle by triangle.
+  buckets.cell_start.assign(cell_count + 1, 0);
+  auto for_each_cell = [&](int t, auto&& take) {
+    double box[4];
+    TriangleBox(mesh, t, box);
+    int cx0, cx1, cy0, cy1;
+    CellRange(box[0], box[1], buckets.x0, buckets.cell_size, buckets.columns, cx0, cx1);
+    CellRange(box[2], box[3], buckets.y0, buckets.cell_size, buckets.rows, cy0, cy1);
+    for (int cy = cy0; cy <= cy1; ++cy)
+      for (int cx = cx0; cx <= cx1; ++cx) take(static_cast<std::size_t>(cy) * buckets.columns + cx);
+  };
+  for (int t = 0; t < count; ++t) for_each_cell(t, [&](std::size_t cell) { ++buckets.cell_start[cell + 1]; });
+  for (std::size_t c = 0; c < cell_count; ++c) buckets.cell_start[c + 1] += buckets.cell_start[c];
+  buckets.cell_triangles.resize(buckets.cell_start[cell_count]);
+  std::vector<uint32_t> next(buckets.cell_start.begin(), buckets.cell_start.end() - 1);
+  for (int t = 0; t < count; ++t)
+    for_each_cell(t, [&](std::size_t cell) { buckets.cell_triangles[next[cell]++] = static_cast<uint32_t>(t); });
+  return buckets;
 }
 
 }  // namespace
@@ -87,22 +137,8 @@ void BuildCollisionIndex(CollisionIndex* index_record, dSpaceID space) {
   }
   index.seen.assign(ranks, 0);
 
-  for (int r = 0; r < ranks; ++r) {
-    dGeomID geom = index.geoms[r];
-    if (dGeomGetClass(geom) != dTriMeshClass) continue;
-    const int triangle_count = dGeomTriMeshGetTriangleCount(geom);
-    for (int t = 0; t < triangle_count; ++t) {
-      CollisionIndex::MeshTriangle triangle;
-      triangle.rank = r;
-      dVector3* v = triangle.corners;
-      dGeomTriMeshGetTriangle(geom, t, &v[0], &v[1], &v[2]);
-      for (int k = 0; k < 3; ++k) {
-        triangle.box[2 * k] = std::min({v[0][k], v[1][k], v[2][k]});
-        triangle.box[2 * k + 1] = std::max({v[0][k], v[1][k], v[2][k]});
-      }
-      index.triangles.push_back(triangle);
-    }
-  }
+  for (int r = 0; r < ranks; ++r)
+    if (dGeomGetClass(index.geoms[r]) == dTriMeshClass) index.meshes.push_back(BucketMeshTriangles(index.geoms[r], r));
 }
 
 namespace {

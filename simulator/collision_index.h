@@ -26,14 +26,18 @@ struct CollisionIndex {
   std::vector<int> cell_start;  // ranks of cell c: cell_ranks[cell_start[c] .. cell_start[c + 1])
   std::vector<int> cell_ranks;
 
-  // Every triangle of the mesh geoms among them (the terrain): its geom's rank, its corners and
-  // its box (minx, maxx, miny, maxy, minz, maxz), read once from ODE for the swept path's test.
-  struct MeshTriangle {
-    int rank;
-    dVector3 corners[3];
-    dReal box[6];
+  // The triangles of each mesh geom among them (the terrain, objects from meshes), bucketed by a
+  // grid over the mesh's xy box for the swept path's test. Only triangle numbers are kept: the
+  // corners are read from ODE when asked, so a mesh of tens of millions of triangles costs a few
+  // bytes a triangle here.
+  struct MeshBuckets {
+    int rank = 0;
+    double x0 = 0, y0 = 0, cell_size = 1;
+    int columns = 1, rows = 1;
+    std::vector<uint32_t> cell_start;  // triangles of cell c: cell_triangles[cell_start[c] .. cell_start[c + 1])
+    std::vector<uint32_t> cell_triangles;
   };
-  std::vector<MeshTriangle> triangles;
+  std::vector<MeshBuckets> meshes;
 
   // Scratch for one query, kept to spare an allocation per ray.
   std::vector<uint32_t> seen;  // per rank: the query that last took it

@@ -65,6 +65,10 @@ int main(int argc, char** argv) {
     PrintRunOptionRefusal(stderr, refusal);
     return 2;
   }
+  if (!LoadRunFiles(&sim, &refusal)) {
+    PrintRunOptionRefusal(stderr, refusal);
+    return 2;
+  }
   if (sim.run_options.scanner) sim.scan_pattern = *sim.run_options.scanner;
   sim.threads = sim.run_options.threads.value_or(UsableProcessors());
   // Then the window layer's, also before anything is written.

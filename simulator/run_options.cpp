@@ -16,7 +16,7 @@
 
 const char* const kRunOptionNames[] = {"-seed",   "-trees", "-rocks",  "-range-noise", "-dropout",
                                        "-scanner", "-path",  "-survey", "-threads",
-                                       "-objects", nullptr};
+                                       "-objects", "-terrain", "-start", nullptr};
 
 namespace {
 
@@ -32,6 +32,8 @@ constexpr const char* kHelpLines[][2] = {
     {"-survey SURVEY", "SURVEY = X0,Y0,X1,Y1,HEIGHT,SPACING: the autopilot flies lines along x, SPACING apart"},
     {"-threads N", "threads for the ray tests, 1 to 256 (default: the processors at hand); same output for any N"},
     {"-objects FILE.json", "meshes placed in the world, listed in FILE.json (see the README); objects.txt lists them"},
+    {"-terrain FILE", "the terrain is the elevation raster FILE (any format GDAL reads); no trees or rocks unless asked"},
+    {"-start X,Y,Z[,HEADING]", "the helicopter starts at (X, Y, Z), heading HEADING degrees from +x (default 0.57)"},
 };
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
@@ -66,6 +68,26 @@ bool ReadWholeFile(std::string* text, const std::string& path) {
   all << in.rdbuf();
   if (in.bad()) return false;
   *text = all.str();
+  return true;
+}
+
+// X,Y,Z or X,Y,Z,HEADING: coordinates as a path's, HEADING degrees within +-180.
+bool ParseStart(StartPose* start, std::string_view text) {
+  std::vector<double> values;
+  while (true) {
+    const std::size_t comma = text.find(',');
+    const std::optional<double> value = PathCoordinate(text.substr(0, comma));
+    if (!value) return false;
+    values.push_back(*value);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  if (values.size() != 3 && values.size() != 4) return false;
+  if (values.size() == 4 && std::fabs(values[3]) > 180) return false;
+  start->x = values[0];
+  start->y = values[1];
+  start->z = values[2];
+  if (values.size() == 4) start->heading_deg = values[3];
   return true;
 }
 
@@ -129,12 +151,25 @@ bool TakeValue(RunOptions* options, std::string* error, std::string_view name, s
       *error = "-path: " + refusal;
       return false;
     }
+  } else if (name == "-terrain") {
+    if (text.empty()) {
+      *error = "-terrain: needs a file name";
+      return false;
+    }
+    options->terrain = std::string(text);
+  } else if (name == "-start") {
+    StartPose start;
+    if (!ParseStart(&start, text)) {
+      *error = given + " is not X,Y,Z or X,Y,Z,HEADING: numbers within +-" +
+               std::to_string(static_cast<int>(kPathCoordinateLimit)) + ", HEADING in degrees within +-180";
+      return false;
+    }
+    options->start = start;
   } else if (name == "-survey") {
     Survey survey;
     if (!ParseSurvey(&survey, error, text)) return false;
     const Helicopter start;
     options->survey = survey;
-    options->waypoints = SurveyWaypoints(survey, start.position[0], start.position[1]);
   } else {
     const auto value = NonNegativeNumber(text);
     if (!value || *value >= 1) {
@@ -204,6 +239,16 @@ bool TakeRunOptions(RunOptions* options, std::string* error, int* argc, char** a
     *error = std::to_string(parsed.trees) + " trees and " + std::to_string(parsed.rocks) + " rocks do not fit on the " +
              std::to_string(kTerrainVertexCount) + " terrain vertices (each object needs one of its own)";
     return false;
+  }
+  const auto given = [&seen](std::string_view name) { return std::find(seen.begin(), seen.end(), name) != seen.end(); };
+  // A raster has no trees or rocks of its own: only those asked for are placed.
+  if (parsed.terrain && !given("-trees")) parsed.trees = 0;
+  if (parsed.terrain && !given("-rocks")) parsed.rocks = 0;
+  // A survey starts its first line nearest the start.
+  if (parsed.survey) {
+    const Helicopter usual;
+    parsed.waypoints = parsed.start ? SurveyWaypoints(*parsed.survey, parsed.start->x, parsed.start->y)
+                                    : SurveyWaypoints(*parsed.survey, usual.position[0], usual.position[1]);
   }
   const bool path = std::find(seen.begin(), seen.end(), "-path") != seen.end();
   const bool survey = std::find(seen.begin(), seen.end(), "-survey") != seen.end();

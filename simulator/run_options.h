@@ -16,6 +16,12 @@
 #include "world/mesh_object.h"
 #include "world/world_constants.h"
 
+// -start X,Y,Z[,HEADING]: the helicopter's first pose in the simulator's frame.
+struct StartPose {
+  double x = 0, y = 0, z = 0;
+  std::optional<double> heading_deg;  // degrees about +z from +x; none: the usual heading
+};
+
 struct RunOptions {
   std::optional<uint32_t> seed;  // -seed N: srand(N) before the world; none: rand left unseeded
   int trees = kTreeCount;        // -trees N
@@ -34,6 +40,10 @@ struct RunOptions {
   // the autopilot flies. No waypoints: no autopilot.
   std::vector<Waypoint> waypoints;
   std::optional<Survey> survey;
+  // -terrain FILE: the terrain is the raster FILE (as given), trees and rocks none unless asked.
+  std::optional<std::string> terrain;
+  // -start X,Y,Z[,HEADING]: where the helicopter starts instead of the usual start.
+  std::optional<StartPose> start;
   // -objects FILE.json: the objects file as given, and its objects as read (placed, no geoms yet).
   std::optional<std::string> objects;
   std::shared_ptr<const std::vector<MeshObject>> object_meshes;

@@ -8,6 +8,9 @@
 
 #include "scanner/scan_pattern_file.h"
 #include "simulator/run_options.h"
+#include "world/raster_terrain.h"
+#include "simulator/simulator_constants.h"
+#include "world/world_constants.h"
 
 #ifndef ZORVIK_VERSION
 #error "ZORVIK_VERSION must name the project's version"
@@ -68,7 +71,7 @@ std::string PathJson(const std::vector<Waypoint>& waypoints) {
 
 }  // namespace
 
-std::string RunRecordText(const RunOptions& options, const double* start) {
+std::string RunRecordText(const RunOptions& options, const double* start, const RasterTerrain* raster) {
   std::string text = "{\n";
   text += "  \"program\": \"zorvik\",\n";
   text += "  \"version\": " + JsonString(ZORVIK_VERSION) + ",\n";
@@ -89,12 +92,25 @@ std::string RunRecordText(const RunOptions& options, const double* start) {
   if (options.objects)
     text += "  \"objects\": " + JsonString(std::filesystem::absolute(*options.objects).lexically_normal().string()) +
             ",\n";
-  text += "  \"start\": [" + Number(start[0]) + ", " + Number(start[1]) + ", " + Number(start[2]) + "]\n";
+  if (raster != nullptr) {
+    std::error_code failed;
+    const std::filesystem::path absolute = std::filesystem::absolute(raster->file, failed);
+    text += "  \"terrain\": {\"file\": " + JsonString(failed ? raster->file : absolute.lexically_normal().string()) +
+            ", \"offset\": [" + Number(raster->offset[0]) + ", " + Number(raster->offset[1]) + ", " +
+            Number(raster->offset[2]) + "]";
+    if (!raster->crs_wkt.empty()) text += ", \"crs_wkt\": " + JsonString(raster->crs_wkt);
+    text += "},\n";
+  }
+  text += "  \"start\": [" + Number(start[0]) + ", " + Number(start[1]) + ", " + Number(start[2]);
+  // The heading in degrees, only for a start that -start gave (the usual one's when it gave none).
+  if (options.start) text += ", " + Number(options.start->heading_deg.value_or(kStartHeading * 180 / kPi));
+  text += "]\n";
   return text + "}\n";
 }
 
-bool WriteRunRecord(const RunOptions& options, const double* start, const std::string& folder, FILE* messages) {
-  const std::string text = RunRecordText(options, start);
+bool WriteRunRecord(const RunOptions& options, const double* start, const std::string& folder, FILE* messages,
+                    const RasterTerrain* raster) {
+  const std::string text = RunRecordText(options, start, raster);
   const std::string prefix = folder.empty() ? std::string() : folder + "/";
   const std::string name = prefix + kRunRecordName;
   const std::string temporary = prefix + kRunRecordTemporary;

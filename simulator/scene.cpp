@@ -71,10 +71,11 @@ void DrawTerrain(const World& world) {
   const double origin[3] = {0.0, 0.0, 0.0};
   dMatrix3 identity;
   dRSetIdentity(identity);
-  for (int t = 0; t < kTerrainTriangleCount; ++t) {
-    const int* tri = &world.terrain_indices[3 * t];
-    dsDrawTriangleD(origin, identity, world.terrain_vertices[tri[0]], world.terrain_vertices[tri[1]],
-                    world.terrain_vertices[tri[2]], 1);
+  const TerrainGrid& grid = world.terrain_grid;
+  for (std::size_t t = 0; t < TriangleCount(grid); ++t) {
+    const int* tri = &grid.indices[3 * t];
+    dsDrawTriangleD(origin, identity, GridVertexAt(grid, tri[0]), GridVertexAt(grid, tri[1]),
+                    GridVertexAt(grid, tri[2]), 1);
   }
 }
 

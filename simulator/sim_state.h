@@ -29,11 +29,15 @@
 #include "simulator/run_options.h"
 #include "simulator/threaded_pass.h"
 #include "simulator/worker_pool.h"
+#include "world/raster_terrain.h"
 #include "world/world.h"
 
 struct SimState {
   // zorvik's own options, set by main before BuildWorld and read-only afterwards.
   RunOptions run_options;
+  // The raster of -terrain, read by LoadRunFiles before anything is written; null without it.
+  // BuildWorld moves its grid into the world.
+  std::shared_ptr<RasterTerrain> raster;
   // The scan pattern flown: -scanner's, or the default fan. Set by main, read-only afterwards.
   ScanPattern scan_pattern = DefaultScanPattern();
   // The scanner's noise, seeded by BuildWorld; drawn from by the step's logging only.

@@ -16,7 +16,10 @@ constexpr double kClimbStep = 0.5;    // world units up
 
 // The helicopter starts hovering over the middle of the ground, above the highest terrain (3).
 constexpr double kStartHeight = 4.5;
-constexpr double kStartHeading = 0.01;  // radians: a hair off +x, so no ray of the fan starts axis-aligned
+constexpr double kStartHeading = 0.01;
+// Over a raster, the start is kStartHeight above the highest ground within this distance of the
+// raster's centre horizontally: about the fan's footprint near the start.
+constexpr double kRasterStartRadius = 5.0;  // radians: a hair off +x, so no ray of the fan starts axis-aligned
 // The collision sphere: about the size of the drawn body and rotor.
 constexpr double kSphereRadius = 0.3;
 

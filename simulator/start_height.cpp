@@ -2,6 +2,9 @@
 
 #include <ode/ode.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "simulator/ode_guard.h"
 #include "simulator/simulator_constants.h"
 #include "world/world.h"
@@ -34,9 +37,28 @@ bool SphereTouchesWorld(const World& world, const double* pos) {
 }
 
 double LowestClearHeight(const World& world, double x, double y) {
-  // Nothing of a world reaches 100 above the ground (terrain 3, trees about 10): the bound only
-  // guards against a world that is not what it should be.
-  double pos[3] = {x, y, kStartHeight};
-  for (int step = 0; step < 200 && SphereTouchesWorld(world, pos); ++step) pos[2] = kStartHeight + kClimbStep * (step + 1);
+  return LowestClearHeightFrom(world, x, y, kStartHeight);
+}
+
+double GroundHeightUnder(const World& world, double x, double y) {
+  if (world.terrain_mesh == nullptr) return -std::numeric_limits<double>::infinity();
+  dReal box[6];
+  dGeomGetAABB(world.terrain_mesh, box);
+  const double top = box[5] + 1, length = box[5] - box[4] + 2;
+  const dGeomID ray = dCreateRay(nullptr, length);
+  dGeomRaySet(ray, x, y, top, 0, 0, -1);
+  dContactGeom contacts[kMaxContacts];
+  const int n = CollideGeoms(ray, world.terrain_mesh, kMaxContacts, contacts, sizeof(dContactGeom));
+  dGeomDestroy(ray);
+  double ground = -std::numeric_limits<double>::infinity();
+  for (int k = 0; k < n; ++k) ground = std::max(ground, static_cast<double>(contacts[k].pos[2]));
+  return ground;
+}
+
+double LowestClearHeightFrom(const World& world, double x, double y, double z) {
+  // Nothing of a world reaches 100 above the ground under it (terrain 3, trees about 10): the
+  // bound only guards against a world that is not what it should be.
+  double pos[3] = {x, y, z};
+  for (int step = 0; step < 200 && SphereTouchesWorld(world, pos); ++step) pos[2] = z + kClimbStep * (step + 1);
   return pos[2];
 }

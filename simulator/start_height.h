@@ -13,3 +13,8 @@ bool SphereTouchesWorld(const World& world, const double* pos);
 // The lowest height h = 4.5 + 0.5 k (k = 0, 1, ...) at which the sphere over (x, y) touches
 // nothing of `world`.
 double LowestClearHeight(const World& world, double x, double y);
+// The height of the terrain's surface under (x, y), or -infinity where there is none (off the grid
+// or over a hole).
+double GroundHeightUnder(const World& world, double x, double y);
+// The lowest height h = z + 0.5 k (k = 0, 1, ...) at which the sphere over (x, y) touches nothing.
+double LowestClearHeightFrom(const World& world, double x, double y, double z);

@@ -115,12 +115,40 @@ double SegmentTriangleDistance(const double* p, const double* q, const double* a
                    SegmentDistance(p, q, b, c), SegmentDistance(p, q, c, a)});
 }
 
+// The cell holding coordinate v along one axis of a mesh's buckets, clamped to them.
+int BucketOf(double v, double origin, double size, int count) {
+  const double cell = (v - origin) / size;
+  if (!(cell >= 0)) return 0;
+  return cell >= count - 1 ? count - 1 : static_cast<int>(cell);
+}
+
+// The triangles of the mesh whose boxes meet `box`, looked up by the buckets their boxes
+// overlap; a triangle listed in several of those cells is tested again, which changes nothing.
 bool MeshTouchesPath(const CollisionIndex& index, int rank, const double* from, const double* to, const dReal* box) {
-  for (const CollisionIndex::MeshTriangle& triangle : index.triangles) {
-    if (triangle.rank != rank || !BoxesOverlap(box, triangle.box)) continue;
-    const dVector3* v = triangle.corners;
-    if (SegmentTriangleDistance(from, to, v[0], v[1], v[2]) < kSphereRadius) return true;
-  }
+  const CollisionIndex::MeshBuckets* buckets = nullptr;
+  for (const CollisionIndex::MeshBuckets& mesh : index.meshes)
+    if (mesh.rank == rank) buckets = &mesh;
+  if (buckets == nullptr) return false;
+  const dGeomID geom = index.geoms[rank];
+  const int cx0 = BucketOf(box[0], buckets->x0, buckets->cell_size, buckets->columns);
+  const int cx1 = BucketOf(box[1], buckets->x0, buckets->cell_size, buckets->columns);
+  const int cy0 = BucketOf(box[2], buckets->y0, buckets->cell_size, buckets->rows);
+  const int cy1 = BucketOf(box[3], buckets->y0, buckets->cell_size, buckets->rows);
+  for (int cy = cy0; cy <= cy1; ++cy)
+    for (int cx = cx0; cx <= cx1; ++cx) {
+      const std::size_t cell = static_cast<std::size_t>(cy) * buckets->columns + cx;
+      for (uint32_t k = buckets->cell_start[cell]; k < buckets->cell_start[cell + 1]; ++k) {
+        dVector3 v[3];
+        dGeomTriMeshGetTriangle(geom, static_cast<int>(buckets->cell_triangles[k]), &v[0], &v[1], &v[2]);
+        dReal triangle_box[6];
+        for (int a = 0; a < 3; ++a) {
+          triangle_box[2 * a] = std::min({v[0][a], v[1][a], v[2][a]});
+          triangle_box[2 * a + 1] = std::max({v[0][a], v[1][a], v[2][a]});
+        }
+        if (!BoxesOverlap(box, triangle_box)) continue;
+        if (SegmentTriangleDistance(from, to, v[0], v[1], v[2]) < kSphereRadius) return true;
+      }
+    }
   return false;
 }
 

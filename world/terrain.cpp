@@ -9,7 +9,7 @@
 
 namespace {
 
-double& Height(World* world, int i, int j) { return world->terrain_grid[i][j][2]; }
+double& Height(World* world, int i, int j) { return GridVertex(world->terrain_grid, i, j)[2]; }
 
 bool InGrid(int k) { return k >= 0 && k < kGridSize; }
 
@@ -53,15 +53,15 @@ void SubdivideSquare(World* world, int i0, int i1, int j0, int j1) {
   const int mi = (i0 + i1) / 2;
   const int mj = (j0 + j1) / 2;
   const int h = (i1 - i0) / 2;
-  const auto& grid = world->terrain_grid;
+  auto grid = [world](int i, int j) { return GridVertex(world->terrain_grid, i, j); };
 
   Height(world, mi, mj) =
       (Height(world, i0, j0) + Height(world, i0, j1) + Height(world, i1, j0) + Height(world, i1, j1)) / 4;
-  const double sigma_centre = std::sqrt(std::pow(1.5 * (grid[mi][mj][0] - grid[i0][j0][0]), 0.75));
+  const double sigma_centre = std::sqrt(std::pow(1.5 * (grid(mi, mj)[0] - grid(i0, j0)[0]), 0.75));
   Height(world, mi, mj) += GaussianRandom(sigma_centre, 0);
   ClampHeight(Height(world, mi, mj));
 
-  const double sigma_edge = std::sqrt(std::pow(1.1 * (grid[i0][j1][1] - grid[i0][j0][1]) / 2, 0.75));
+  const double sigma_edge = std::sqrt(std::pow(1.1 * (grid(i0, j1)[1] - grid(i0, j0)[1]) / 2, 0.75));
   SetMidpoint(world, i0, mj, i0, j0, i0, j1, mi, mj, i0 - h, mj, sigma_edge);
   SetMidpoint(world, i1, mj, i1, j0, i1, j1, mi, mj, i1 + h, mj, sigma_edge);
   SetMidpoint(world, mi, j0, i0, j0, i1, j0, mi, mj, mi, j0 - h, sigma_edge);
@@ -74,11 +74,11 @@ void SubdivideSquare(World* world, int i0, int i1, int j0, int j1) {
 }
 
 void FillTerrainGrid(World* world) {
+  ResizeTerrainGrid(&world->terrain_grid, kGridSize, kGridSize);
   for (int i = 0; i < kGridSize; ++i) {
     for (int j = 0; j < kGridSize; ++j) {
-      world->terrain_grid[i][j][0] = GridCoordinate(i);
-      world->terrain_grid[i][j][1] = GridCoordinate(j);
-      world->terrain_grid[i][j][2] = 0.0;
+      GridVertex(world->terrain_grid, i, j)[0] = GridCoordinate(i);
+      GridVertex(world->terrain_grid, i, j)[1] = GridCoordinate(j);
     }
   }
   const int last = kGridSize - 1;

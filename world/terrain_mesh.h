@@ -1,10 +1,11 @@
-// The terrain as one ODE triangle mesh: 32 x 32 cells of two triangles each, the split diagonals
-// alternating like a checkerboard, every triangle counter-clockwise seen from above.
+// The terrain as one ODE triangle mesh over its grid: every cell two triangles, the split
+// diagonals alternating like a checkerboard (see terrain_grid.h), every triangle counter-clockwise
+// seen from above; none touches a missing vertex.
 #pragma once
 
 struct World;
 
-// Copies the grid into world->terrain_vertices, fills world->terrain_indices and creates
-// world->terrain_mesh in world->space. ODE refers to the two arrays without copying them: they
-// live as long as the world.
+// Fills world->terrain_grid's triangles and creates world->terrain_mesh in world->space from the
+// grid's vertices. ODE refers to the grid's arrays without copying them: they live as long as
+// the world.
 void BuildTerrainMesh(World* world);

@@ -15,11 +15,12 @@ namespace {
 // One of 0, 0.001, ..., 0.999.
 double Uniform() { return (std::rand() % 1000) / 1000.0; }
 
-void DrawFreeVertex(const unsigned char occupied[kGridSize][kGridSize], int& a, int& b) {
+// A vertex taken by nothing and not missing; `occupied` holds one entry per vertex of `grid`.
+void DrawFreeVertex(const TerrainGrid& grid, const std::vector<unsigned char>& occupied, int& a, int& b) {
   do {
-    a = std::rand() % kGridSize;
-    b = std::rand() % kGridSize;
-  } while (occupied[a][b] != 0);
+    a = std::rand() % grid.rows;
+    b = std::rand() % grid.columns;
+  } while (occupied[VertexIndex(grid, a, b)] != 0);
 }
 
 dGeomID MakeCapsule(World* world, double radius, double length, double x, double y, double z, const double* rotation,
@@ -38,7 +39,7 @@ dGeomID MakeCapsule(World* world, double radius, double length, double x, double
 
 void MakeTree(World* world, Tree* tree, int a, int b) {
   *tree = Tree{};
-  CopyVector3(tree->pos, world->terrain_grid[a][b]);
+  CopyVector3(tree->pos, GridVertex(world->terrain_grid, a, b));
   tree->trunk_width = Uniform() * 0.35 + 0.15;
   tree->trunk_height = Uniform() * 2 + 2;
   tree->canopy_width = Uniform() * 1.75 + 0.25;
@@ -56,7 +57,7 @@ void MakeTree(World* world, Tree* tree, int a, int b) {
 
 void MakeRock(World* world, Rock* rock, int a, int b) {
   *rock = Rock{};
-  CopyVector3(rock->pos, world->terrain_grid[a][b]);
+  CopyVector3(rock->pos, GridVertex(world->terrain_grid, a, b));
   rock->width = Uniform() * 2 + 1;
   rock->length = Uniform() * 3 + 1;
   if (rock->width + 0.1 > rock->length) rock->length = rock->width + 0.1;
@@ -79,25 +80,30 @@ void MakeRock(World* world, Rock* rock, int a, int b) {
 
 void PlaceTreesAndRocks(World* world, int tree_count, int rock_count) {
   // Each object takes a vertex of its own: more objects than vertices would draw for ever.
-  if (tree_count < 0 || rock_count < 0 || tree_count + rock_count > kTerrainVertexCount) {
+  const TerrainGrid& grid = world->terrain_grid;
+  const long long vertices = static_cast<long long>(PresentVertexCount(grid));
+  if (tree_count < 0 || rock_count < 0 || static_cast<long long>(tree_count) + rock_count > vertices) {
     throw std::invalid_argument("cannot place " + std::to_string(tree_count) + " trees and " +
-                                std::to_string(rock_count) + " rocks on " +
-                                std::to_string(kTerrainVertexCount) + " terrain vertices");
+                                std::to_string(rock_count) + " rocks on " + std::to_string(vertices) +
+                                " terrain vertices");
   }
   // Sized before the first geom is made: each geom keeps its record's address.
   world->trees.assign(tree_count, Tree{});
   world->rocks.assign(rock_count, Rock{});
   enum : unsigned char { kFree, kTreeStands, kRockLies };
-  unsigned char occupied[kGridSize][kGridSize] = {};
+  enum : unsigned char { kMissing = kRockLies + 1 };
+  std::vector<unsigned char> occupied(VertexCount(grid), kFree);
+  for (std::size_t k = 0; k < occupied.size(); ++k)
+    if (VertexMissing(grid, k)) occupied[k] = kMissing;
   int a = 0, b = 0;
   for (Tree& tree : world->trees) {
-    DrawFreeVertex(occupied, a, b);
+    DrawFreeVertex(grid, occupied, a, b);
     MakeTree(world, &tree, a, b);
-    occupied[a][b] = kTreeStands;
+    occupied[VertexIndex(grid, a, b)] = kTreeStands;
   }
   for (Rock& rock : world->rocks) {
-    DrawFreeVertex(occupied, a, b);
+    DrawFreeVertex(grid, occupied, a, b);
     MakeRock(world, &rock, a, b);
-    occupied[a][b] = kRockLies;
+    occupied[VertexIndex(grid, a, b)] = kRockLies;
   }
 }

@@ -30,9 +30,9 @@ struct Rock {
 };
 
 // Sizes world->trees and world->rocks, then makes the trees and then the rocks on the finished
-// grid, drawing from rand after the terrain. Prints nothing. Together they must leave a vertex
-// free: more than kTerrainVertexCount objects in all, or a negative count, throws
-// std::invalid_argument before anything is made.
+// grid, drawing from rand after the terrain, each on a vertex of its own that is not missing.
+// Prints nothing. More objects in all than the grid has vertices with a height, or a negative
+// count, throws std::invalid_argument before anything is made.
 void PlaceTreesAndRocks(World* world, int tree_count, int rock_count);
 // Fills *tree standing on vertex (a, b) and makes its two geoms in world->space.
 void MakeTree(World* world, Tree* tree, int a, int b);

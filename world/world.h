@@ -14,6 +14,7 @@
 
 #include "world/mesh_object.h"
 #include "world/object_kinds.h"
+#include "world/terrain_grid.h"
 #include "world/trees_and_rocks.h"
 #include "world/world_constants.h"
 
@@ -30,10 +31,9 @@ struct World {
   // The collision space of every geom of this world, given by the caller (see GenerateWorld).
   dSpaceID space = nullptr;
 
-  dVector3 terrain_grid[kGridSize][kGridSize] = {};     // [row][column]: x, y, height
-  dVector3 terrain_vertices[kTerrainVertexCount] = {};  // the grid row after row, for ODE
-  int terrain_indices[kTerrainTriangleCount * 3] = {};  // counter-clockwise from above
-  // ODE reads the two arrays above in place: a built world must not be moved or copied into.
+  // The terrain's vertices and triangles; ODE reads both in place, so a built world's grid is
+  // never resized or copied into.
+  TerrainGrid terrain_grid;
   dTriMeshDataID terrain_mesh_data = nullptr;
   dGeomID terrain_mesh = nullptr;
 

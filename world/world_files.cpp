@@ -70,11 +70,14 @@ bool CloseWorldFile(const Place& place, FILE* file, const char* name) {
 bool WriteTerrainFile(const Place& place, const World& world) {
   FILE* file = CreateWorldFile(place, "terrain.txt");
   if (file == nullptr) return false;
-  for (int i = 0; i < kGridSize; ++i)
-    for (int j = 0; j < kGridSize; ++j) {
-      const double* v = world.terrain_grid[i][j];
+  const TerrainGrid& grid = world.terrain_grid;
+  for (std::size_t k = 0; k < VertexCount(grid); ++k) {
+    const double* v = GridVertexAt(grid, k);
+    if (VertexMissing(grid, k))
+      std::fprintf(file, "%f %f %s\n", v[0], v[1], kMissingHeightText);
+    else
       std::fprintf(file, "%f %f %f\n", v[0], v[1], v[2]);
-    }
+  }
   return CloseWorldFile(place, file, "terrain.txt");
 }
 

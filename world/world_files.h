@@ -14,6 +14,9 @@
 
 struct World;
 
+// The height field of a terrain.txt line whose vertex has no height (a raster's no-data cell).
+constexpr const char* kMissingHeightText = "none";
+
 // A line of terrain.txt.
 struct TerrainVertex {
   double x, y, z;

@@ -2,8 +2,10 @@
 
 #include <ode/ode.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "simulator/collision_index.h"
 
@@ -27,7 +29,19 @@ EmbreeWorld MakeEmbreeWorld(const CollisionIndex& index) {
   }
   world.scene = rtcNewScene(world.device);
 
-  const int triangle_count = static_cast<int>(index.triangles.size());
+  // Every triangle of the index's meshes, corners as ODE gives them.
+  std::vector<std::array<float, 9>> corners;
+  for (const CollisionIndex::MeshBuckets& buckets : index.meshes) {
+    const dGeomID mesh = index.geoms[static_cast<std::size_t>(buckets.rank)];
+    for (int t = 0; t < dGeomTriMeshGetTriangleCount(mesh); ++t) {
+      dVector3 v[3];
+      dGeomTriMeshGetTriangle(mesh, t, &v[0], &v[1], &v[2]);
+      std::array<float, 9> c;
+      for (int k = 0; k < 9; ++k) c[static_cast<std::size_t>(k)] = static_cast<float>(v[k / 3][k % 3]);
+      corners.push_back(c);
+    }
+  }
+  const int triangle_count = static_cast<int>(corners.size());
   if (triangle_count > 0) {
     RTCGeometry mesh = rtcNewGeometry(world.device, RTC_GEOMETRY_TYPE_TRIANGLE);
     auto* vertices = static_cast<float*>(rtcSetNewGeometryBuffer(mesh, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
@@ -36,7 +50,7 @@ EmbreeWorld MakeEmbreeWorld(const CollisionIndex& index) {
         rtcSetNewGeometryBuffer(mesh, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), triangle_count));
     for (int t = 0; t < triangle_count; ++t)
       for (int c = 0; c < 3; ++c) {
-        for (int i = 0; i < 3; ++i) vertices[9 * t + 3 * c + i] = static_cast<float>(index.triangles[t].corners[c][i]);
+        for (int i = 0; i < 3; ++i) vertices[9 * t + 3 * c + i] = corners[static_cast<std::size_t>(t)][static_cast<std::size_t>(3 * c + i)];
         triangles[3 * t + c] = static_cast<unsigned>(3 * t + c);
       }
     rtcCommitGeometry(mesh);

@@ -31,7 +31,7 @@ std::string TerrainOf(const std::vector<std::string>& options) {
   std::string warnings;
   auto flight = OpenFlight(options, nullptr, &warnings);
   const auto& grid = flight->state->world.terrain_grid;
-  return std::string(reinterpret_cast<const char*>(&grid[0][0][0]), sizeof grid);
+  return std::string(reinterpret_cast<const char*>(grid.vertices.data()), grid.vertices.size() * sizeof(double));
 }
 
 const std::vector<std::vector<std::string>> kFlights = {

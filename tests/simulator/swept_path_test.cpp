@@ -19,6 +19,7 @@
 #include "simulator/swept_path.h"
 #include "tests/support/flight_fixture.h"
 #include "world/geom_ids.h"
+#include "world/terrain_grid.h"
 #include "world/world_constants.h"
 
 namespace {
@@ -156,6 +157,78 @@ TEST_F(StepThroughTest, TrunkJustClearOfTheWayLetsTheMovePass) {
   EXPECT_FALSE(sim.collision_flag);
   EXPECT_EQ(sim.time, 3);
   EXPECT_EQ(LogLines("movements.txt").size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// A bumpy 61 x 61 grid with a square hole of missing vertices: the mesh's triangles are found by
+// their buckets, so every move over it must get the answer of ODE's own sphere test along the
+// whole move against the whole mesh.
+TEST_F(SweptPathTest, MovesOverABigMeshAgreeWithODEsSphereTestAlongTheMove) {
+  TerrainGrid grid;
+  ResizeTerrainGrid(&grid, 61, 61);
+  grid.missing.assign(VertexCount(grid), 0);
+  for (int i = 0; i < 61; ++i)
+    for (int j = 0; j < 61; ++j) {
+      double* v = GridVertex(grid, i, j);
+      v[0] = 0.5 * (i - 30);
+      v[1] = 0.5 * (j - 30);
+      v[2] = std::sin(i * 0.7) * std::cos(j * 0.45) * 0.8;
+      if (i >= 40 && i < 45 && j >= 10 && j < 15) grid.missing[VertexIndex(grid, i, j)] = 1;
+    }
+  FillGridTriangles(&grid);
+  meshData_ = dGeomTriMeshDataCreate();
+  dGeomTriMeshDataBuildSimple(meshData_, grid.vertices.data(), static_cast<int>(VertexCount(grid)),
+                              reinterpret_cast<const dTriIndex*>(grid.indices.data()),
+                              static_cast<int>(grid.indices.size()));
+  dGeomID mesh = Tagged(dCreateTriMesh(space_, meshData_, nullptr, nullptr, nullptr), kTerrainBits);
+
+  uint32_t state = 12345;
+  auto uniform = [&state](double lo, double hi) {
+    state = state * 1664525u + 1013904223u;
+    return lo + (hi - lo) * (state >> 8) / 16777216.0;
+  };
+  int touched = 0, clear = 0;
+  for (int k = 0; k < 3000; ++k) {
+    const double from[3] = {uniform(-16, 16), uniform(-16, 16), uniform(-0.6, 1.6)};
+    const double heading = uniform(-kPi, kPi), climb = uniform(-0.5, 0.5);
+    const double to[3] = {from[0] + std::cos(heading), from[1] + std::sin(heading), from[2] + climb};
+    // Both ends above the ground, as the helicopter always is (ODE's mesh tests see a triangle
+    // from above and below alike only near it).
+    auto ground = [&](const double* p) {
+      dGeomID ray = dCreateRay(nullptr, 20.0);
+      dGeomRaySet(ray, p[0], p[1], 10.0, 0, 0, -1);
+      dContactGeom contact[4];
+      const int n = dCollide(ray, mesh, 4, contact, sizeof(dContactGeom));
+      dGeomDestroy(ray);
+      return n > 0 ? contact[0].pos[2] : 1e9;
+    };
+    if (!(from[2] > ground(from) && to[2] > ground(to))) continue;
+    // The oracle: ODE's sphere test at 201 points along the move, with spheres a hair smaller and
+    // larger than the helicopter's; moves where the two disagree graze the mesh and are left out.
+    auto sampled = [&](double radius) {
+      dGeomID sphere = dCreateSphere(nullptr, radius);
+      bool touches = false;
+      for (int n = 0; n <= 200 && !touches; ++n) {
+        const double f = n / 200.0;
+        dGeomSetPosition(sphere, from[0] + f * (to[0] - from[0]), from[1] + f * (to[1] - from[1]),
+                         from[2] + f * (to[2] - from[2]));
+        dContactGeom contact[4];
+        touches = dCollide(sphere, mesh, 4, contact, sizeof(dContactGeom)) > 0;
+      }
+      dGeomDestroy(sphere);
+      return touches;
+    };
+    const bool ode = sampled(kSphereRadius - 0.01);
+    if (ode != sampled(kSphereRadius + 0.01)) continue;
+    const bool ours = PathTouchesWorld(&index_, space_, from, to);
+    ASSERT_EQ(ours, ode) << "move " << k << " from (" << from[0] << ", " << from[1] << ", " << from[2] << ")";
+    (ours ? touched : clear) += 1;
+  }
+  EXPECT_GT(touched, 200);
+  EXPECT_GT(clear, 200);
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ class SeededWorldTest : public ::testing::Test {
 // What tells two worlds apart: every height and every object's place and size.
 std::vector<double> Fingerprint(const World& world) {
   std::vector<double> values;
-  for (const auto& row : world.terrain_grid)
-    for (const auto& vertex : row) values.push_back(vertex[2]);
+  for (std::size_t k = 0; k < VertexCount(world.terrain_grid); ++k)
+    values.push_back(GridVertexAt(world.terrain_grid, k)[2]);
   for (const Tree& tree : world.trees)
     values.insert(values.end(), {tree.pos[0], tree.pos[1], tree.trunk_width, tree.trunk_height, tree.canopy_width});
   for (const Rock& rock : world.rocks)

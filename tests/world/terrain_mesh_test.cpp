@@ -4,6 +4,7 @@
 #include <set>
 
 #include "tests/support/world_fixture.h"
+#include "world/terrain.h"
 #include "world/world_constants.h"
 
 namespace {
@@ -11,13 +12,19 @@ namespace {
 using TerrainMeshTest = WorldTest;
 
 TEST_F(TerrainMeshTest, VerticesListTheGridRowAfterRow) {
-  for (int i = 0; i < kGridSize; ++i)
-    for (int j = 0; j < kGridSize; ++j)
-      for (int k = 0; k < 3; ++k) ASSERT_EQ(world().terrain_vertices[33 * i + j][k], world().terrain_grid[i][j][k]);
-  EXPECT_EQ(world().terrain_vertices[32][0], -50);
-  EXPECT_EQ(world().terrain_vertices[32][1], 50);
-  EXPECT_EQ(world().terrain_vertices[1056][0], 50);
-  EXPECT_EQ(world().terrain_vertices[1056][1], -50);
+  const TerrainGrid& grid = world().terrain_grid;
+  ASSERT_EQ(grid.rows, 33);
+  ASSERT_EQ(grid.columns, 33);
+  for (int i = 0; i < 33; ++i)
+    for (int j = 0; j < 33; ++j) {
+      ASSERT_EQ(GridVertexAt(grid, 33 * i + j), GridVertex(grid, i, j));
+      ASSERT_EQ(GridVertex(grid, i, j)[0], GridCoordinate(i));
+      ASSERT_EQ(GridVertex(grid, i, j)[1], GridCoordinate(j));
+    }
+  EXPECT_EQ(GridVertexAt(grid, 32)[0], -50);
+  EXPECT_EQ(GridVertexAt(grid, 32)[1], 50);
+  EXPECT_EQ(GridVertexAt(grid, 1056)[0], 50);
+  EXPECT_EQ(GridVertexAt(grid, 1056)[1], -50);
 }
 
 TEST_F(TerrainMeshTest, CellsSplitAlongAlternatingDiagonals) {
@@ -27,21 +34,23 @@ TEST_F(TerrainMeshTest, CellsSplitAlongAlternatingDiagonals) {
                               {34, 68, 35, 34, 67, 68}};  // cell (1, 1)
   const int first_entry[4] = {0, 6, 6 * 32, 6 * 33};
   for (int c = 0; c < 4; ++c)
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(world().terrain_indices[first_entry[c] + k], expected[c][k]) << "cell " << c;
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(world().terrain_grid.indices[first_entry[c] + k], expected[c][k]) << "cell " << c;
 }
 
 TEST_F(TerrainMeshTest, EveryTriangleIsCounterClockwiseFromAboveAndEveryVertexIsUsed) {
   std::set<int> used;
-  for (int t = 0; t < kTerrainTriangleCount; ++t) {
-    const int* tri = &world().terrain_indices[3 * t];
+  const TerrainGrid& grid = world().terrain_grid;
+  ASSERT_EQ(TriangleCount(grid), static_cast<size_t>(kTerrainTriangleCount));
+  for (size_t t = 0; t < TriangleCount(grid); ++t) {
+    const int* tri = &grid.indices[3 * t];
     for (int k = 0; k < 3; ++k) {
       ASSERT_GE(tri[k], 0);
       ASSERT_LT(tri[k], kTerrainVertexCount);
       used.insert(tri[k]);
     }
-    const double* a = world().terrain_vertices[tri[0]];
-    const double* b = world().terrain_vertices[tri[1]];
-    const double* c = world().terrain_vertices[tri[2]];
+    const double* a = GridVertexAt(grid, tri[0]);
+    const double* b = GridVertexAt(grid, tri[1]);
+    const double* c = GridVertexAt(grid, tri[2]);
     const double cross_z = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
     ASSERT_GT(cross_z, 0) << "triangle " << t;
   }

@@ -61,7 +61,7 @@ TEST(GridCoordinateTest, TruncatesTowardsWholeNumbers) {
 TEST_F(TerrainTest, GridHasWholeCoordinatesAndClampedHeights) {
   for (int i = 0; i < kGridSize; ++i)
     for (int j = 0; j < kGridSize; ++j) {
-      const double* v = world().terrain_grid[i][j];
+      const double* v = GridVertex(world().terrain_grid, i, j);
       EXPECT_EQ(v[0], GridCoordinate(i));
       EXPECT_EQ(v[1], GridCoordinate(j));
       EXPECT_GE(v[2], 0.0);
@@ -80,7 +80,7 @@ TEST_F(TerrainTest, TerrainTakesExactly3418RandValuesBeforeTheTrees) {
   FillTerrainGrid(refilled.get());
   EXPECT_EQ(std::rand(), sequence[3418]);
   for (int i = 0; i < kGridSize; ++i)
-    for (int j = 0; j < kGridSize; ++j) EXPECT_EQ(refilled->terrain_grid[i][j][2], world().terrain_grid[i][j][2]);
+    for (int j = 0; j < kGridSize; ++j) EXPECT_EQ(GridVertex(refilled->terrain_grid, i, j)[2], GridVertex(world().terrain_grid, i, j)[2]);
 }
 
 TEST_F(TerrainTest, SubdivideSquareIgnoresCellsAndIndicesOutsideTheGrid) {
@@ -89,15 +89,16 @@ TEST_F(TerrainTest, SubdivideSquareIgnoresCellsAndIndicesOutsideTheGrid) {
   } cases[] = {{3, 4, 3, 4}, {-1, 1, 0, 2}, {0, 33, 0, 32}, {0, 2, -2, 0}, {31, 33, 31, 33}};
   for (const auto& c : cases) {
     auto before = std::make_unique<World>();
+    ResizeTerrainGrid(&before->terrain_grid, kGridSize, kGridSize);
     for (int i = 0; i < kGridSize; ++i)
-      for (int j = 0; j < kGridSize; ++j) before->terrain_grid[i][j][2] = world().terrain_grid[i][j][2];
+      for (int j = 0; j < kGridSize; ++j) GridVertex(before->terrain_grid, i, j)[2] = GridVertex(world().terrain_grid, i, j)[2];
     std::srand(11);
     SubdivideSquare(&world(), c.i0, c.i1, c.j0, c.j1);
     const int next = std::rand();
     std::srand(11);
     EXPECT_EQ(next, std::rand()) << "square " << c.i0 << ".." << c.i1 << " x " << c.j0 << ".." << c.j1;
     for (int i = 0; i < kGridSize; ++i)
-      for (int j = 0; j < kGridSize; ++j) ASSERT_EQ(world().terrain_grid[i][j][2], before->terrain_grid[i][j][2]);
+      for (int j = 0; j < kGridSize; ++j) ASSERT_EQ(GridVertex(world().terrain_grid, i, j)[2], GridVertex(before->terrain_grid, i, j)[2]);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "tests/support/world_fixture.h"
 #include "world/world.h"
+#include "world/terrain.h"
 #include "world/world_constants.h"
 
 namespace {
@@ -17,9 +18,10 @@ using TreesAndRocksTest = WorldTest;
 std::pair<double, double> Key(const double* pos) { return {pos[0], pos[1]}; }
 
 bool IsGridVertex(const World& world, const double* pos) {
-  for (auto& row : world.terrain_grid)
-    for (auto& v : row)
-      if (v[0] == pos[0] && v[1] == pos[1] && v[2] == pos[2]) return true;
+  for (std::size_t k = 0; k < VertexCount(world.terrain_grid); ++k) {
+    const double* v = GridVertexAt(world.terrain_grid, k);
+    if (v[0] == pos[0] && v[1] == pos[1] && v[2] == pos[2]) return true;
+  }
   return false;
 }
 

@@ -36,11 +36,11 @@ TEST_F(WorldFilesTest, TerrainFileListsTheGridRowAfterRow) {
   const auto lines = ReadLines(dir_.path() / "terrain.txt");
   ASSERT_EQ(lines.size(), 1089u);
   char expected[64];
-  std::snprintf(expected, sizeof expected, "-50.000000 -50.000000 %f", world().terrain_grid[0][0][2]);
+  std::snprintf(expected, sizeof expected, "-50.000000 -50.000000 %f", GridVertex(world().terrain_grid, 0, 0)[2]);
   EXPECT_EQ(lines[0], expected);
-  std::snprintf(expected, sizeof expected, "-50.000000 50.000000 %f", world().terrain_grid[0][32][2]);
+  std::snprintf(expected, sizeof expected, "-50.000000 50.000000 %f", GridVertex(world().terrain_grid, 0, 32)[2]);
   EXPECT_EQ(lines[32], expected);
-  std::snprintf(expected, sizeof expected, "50.000000 50.000000 %f", world().terrain_grid[32][32][2]);
+  std::snprintf(expected, sizeof expected, "50.000000 50.000000 %f", GridVertex(world().terrain_grid, 32, 32)[2]);
   EXPECT_EQ(lines[1088], expected);
 }
 
@@ -168,7 +168,7 @@ TEST_F(WorldFilesTest, ReadingBackGivesTheWorldAsWritten) {
       ReadWorldFiles(dir_.path(), world().trees.size(), world().rocks.size(), "as the test built it");
   ASSERT_EQ(read.terrain.size(), 1089u);
   for (int i = 0; i < kGridSize; ++i)
-    for (int j = 0; j < kGridSize; ++j) EXPECT_NEAR(read.terrain[33 * i + j].z, world().terrain_grid[i][j][2], 5e-7);
+    for (int j = 0; j < kGridSize; ++j) EXPECT_NEAR(read.terrain[33 * i + j].z, GridVertex(world().terrain_grid, i, j)[2], 5e-7);
   ASSERT_EQ(read.trees.size(), world().trees.size());
   for (std::size_t t = 0; t < read.trees.size(); ++t) {
     EXPECT_NEAR(read.trees[t].x, world().trees[t].pos[0], 5e-7);

@@ -1,0 +1,185 @@
+"""Flights of the real zorvik over rasters made here with GDAL's Python bindings (a GeoTIFF in UTM
+with a no-data patch) or written as text (an ESRI ASCII grid): run.json's offset and coordinate
+system as PROJ reads them, every terrain return on the raster's surface by the split rule, none
+where a triangle would touch a no-data cell; -start; and unusable rasters refused before anything
+is written."""
+import json
+import math
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import numpy as np
+import pyproj
+from osgeo import gdal, osr
+
+import run_fixture
+
+ZORVIK = os.environ["ZORVIK"]
+EXPORTER = os.environ["ZORVIK_EXPORT"]
+NO_DATA = -9999.0
+gdal.UseExceptions()
+
+
+def heights(lines, columns):
+    """A smooth hill on a slope, northernmost line first."""
+    r, c = np.mgrid[0:lines, 0:columns]
+    z = 100 + 0.2 * c + 0.1 * r + 3 * np.exp(-((c - columns / 2) ** 2 + (r - lines / 2) ** 2) / 40)
+    # Multiples of 1/64: exact in float32 and in six decimals, so both files hold the same heights.
+    return (np.round(z * 64) / 64).astype("float32")
+
+
+def write_geotiff(path, z, origin, cell, epsg):
+    dataset = gdal.GetDriverByName("GTiff").Create(path, z.shape[1], z.shape[0], 1, gdal.GDT_Float32)
+    dataset.SetGeoTransform((origin[0], cell, 0, origin[1], 0, -cell))
+    srs = osr.SpatialReference()
+    srs.ImportFromEPSG(epsg)
+    dataset.SetProjection(srs.ExportToWkt())
+    band = dataset.GetRasterBand(1)
+    band.SetNoDataValue(NO_DATA)
+    band.WriteArray(z)
+    dataset = None
+
+
+def write_ascii_grid(path, z, lower_left, cell):
+    with open(path, "w") as f:
+        f.write(f"ncols {z.shape[1]}\nnrows {z.shape[0]}\nxllcorner {lower_left[0]}\nyllcorner {lower_left[1]}\n"
+                f"cellsize {cell}\nNODATA_value {NO_DATA:g}\n")
+        for line in z:
+            f.write(" ".join(f"{v:.6f}" for v in line) + "\n")
+
+
+def surface(z, cell, x, y):
+    """The height of the terrain mesh at (x, y) in the simulator's frame, or None where the cell has
+    no triangle there (a corner is no-data or (x, y) is off the raster)."""
+    lines, columns = z.shape
+    # Grid rows run along x (raster columns), grid columns along y (raster lines from the south).
+    gx = x / cell + columns / 2 - 0.5
+    gy = y / cell + lines / 2 - 0.5
+    i, j = int(math.floor(gx)), int(math.floor(gy))
+    if not (0 <= i < columns - 1 and 0 <= j < lines - 1):
+        return None
+    u, v = gx - i, gy - j
+    zz = lambda a, b: float(z[lines - 1 - (j + b), i + a])
+    corners = [zz(0, 0), zz(1, 0), zz(0, 1), zz(1, 1)]
+    if NO_DATA in corners:
+        return None
+    z00, z10, z01, z11 = corners
+    if (i + j) % 2 == 0:
+        if v >= u:
+            return z00 + u * (z11 - z01) + v * (z01 - z00)
+        return z00 + u * (z10 - z00) + v * (z11 - z10)
+    if u + v <= 1:
+        return z00 + u * (z10 - z00) + v * (z01 - z00)
+    return z11 + (1 - u) * (z01 - z11) + (1 - v) * (z10 - z11)
+
+
+class RasterFlightTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="zorvik-raster-test-")
+        z = heights(31, 41)
+        z[12:15, 8:11] = NO_DATA  # a hole west of the centre, under the flight
+        cls.z, cls.cell = z, 2.0
+        cls.tif = os.path.join(cls.folder, "dem.tif")
+        write_geotiff(cls.tif, z, (500000.0, 5000062.0), 2.0, 32633)
+        cls.asc = os.path.join(cls.folder, "dem.asc")
+        write_ascii_grid(cls.asc, z, (1000.0, 2000.0), 2.0)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def fly(self, raster, *options):
+        run = run_fixture.fly(ZORVIK, frames=60, options=("-terrain", raster, *options))
+        self.addCleanup(shutil.rmtree, run, True)
+        with open(os.path.join(run, "run.json")) as f:
+            return run, json.load(f)
+
+    def test_returns_lie_on_the_rasters_surface_and_run_json_says_where_it_lies(self):
+        cases = [
+            # raster, offset, EPSG of its coordinate system (None: it has none)
+            (self.tif, [500041.0, 5000031.0, 0.0], 32633),
+            (self.asc, [1041.0, 2031.0, 0.0], None),
+        ]
+        for raster, offset, epsg in cases:
+            with self.subTest(raster=os.path.basename(raster)):
+                run, record = self.fly(raster)
+                self.assertEqual(record["terrain"]["file"], raster)
+                self.assertEqual(record["terrain"]["offset"], offset)
+                if epsg is None:
+                    self.assertNotIn("crs_wkt", record["terrain"])
+                else:
+                    self.assertEqual(pyproj.CRS.from_wkt(record["terrain"]["crs_wkt"]).to_epsg(), epsg)
+                self.assertEqual(record["trees"], 0)
+                self.assertEqual(record["rocks"], 0)
+                # Above the centre, 4.5 over the highest vertex within 5 of it.
+                lines, columns = self.z.shape
+                near = [self.z[r, c] for r in range(lines) for c in range(columns)
+                        if self.z[r, c] != NO_DATA and
+                        math.hypot((c + 0.5 - columns / 2) * self.cell, (lines / 2 - r - 0.5) * self.cell) <= 5]
+                self.assertAlmostEqual(record["start"][2], float(max(near)) + 4.5, places=9)
+                with open(os.path.join(run, "terrain.txt")) as f:
+                    self.assertEqual(sum(1 for _ in f), lines * columns)
+                points = run_fixture.expected_points(run)
+                terrain = points["category"] == 4
+                self.assertGreater(terrain.sum(), 1000)
+                for x, y, zp in points["xyz"][terrain]:
+                    h = surface(self.z, self.cell, x, y)
+                    self.assertIsNotNone(h, f"a return at ({x}, {y}) where there is no triangle")
+                    self.assertAlmostEqual(zp, h, delta=1e-4, msg=f"at ({x}, {y})")
+
+    def test_start_places_the_helicopter_with_its_heading(self):
+        run, record = self.fly(self.asc, "-start", "-10,6,120,90")
+        self.assertEqual(record["start"], [-10, 6, 120, 90])
+        poses, _ = run_fixture.read_logs(run)
+        self.assertEqual(list(poses[0, 1:4]), [-10, 6, 120])
+        self.assertAlmostEqual(poses[0, 4], math.pi / 2, places=5)
+        # A start under the ground rises out of it, saying so.
+        run = tempfile.mkdtemp(prefix="zorvik-raster-start-")
+        self.addCleanup(shutil.rmtree, run, True)
+        os.mkdir(os.path.join(run, "data"))
+        result = subprocess.run([ZORVIK, "-nographics", "-frames", "3", "-terrain", self.asc, "-start", "0,0,50"],
+                                cwd=run, capture_output=True, text=True, timeout=run_fixture.CHILD_SECONDS)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("zorvik: the helicopter at (0, 0, 50) would touch the world; it starts at height", result.stderr)
+        with open(os.path.join(run, "run.json")) as f:
+            risen = json.load(f)["start"]
+        self.assertGreater(risen[2], surface(self.z, self.cell, 0, 0) + 0.3)
+        self.assertLess(risen[2], surface(self.z, self.cell, 0, 0) + 1.0)
+        # The exporter does not rebuild a raster's world: it says so rather than misreading it.
+        result = subprocess.run([EXPORTER, run, os.path.join(run, "out")], capture_output=True, text=True,
+                                timeout=run_fixture.CHILD_SECONDS)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("run.json: \"terrain\": the run flew over a raster terrain", result.stderr)
+        self.assertFalse(os.path.exists(os.path.join(run, "out")))
+
+    def test_unusable_rasters_are_refused_before_anything_is_written(self):
+        with open(os.path.join(self.folder, "text.asc"), "w") as f:
+            f.write("not a raster\n")
+        small = os.path.join(self.folder, "small.asc")
+        write_ascii_grid(small, np.array([[1, 2, 3, 4], [5, NO_DATA, 7, 8], [9, 10, 11, 12]]), (0, 0), 1.0)
+        cases = [
+            (["-terrain", os.path.join(self.folder, "absent.tif")], "absent.tif: cannot read the raster"),
+            (["-terrain", os.path.join(self.folder, "text.asc")], "text.asc: cannot read the raster"),
+            (["-terrain", small, "-trees", "6", "-rocks", "6"], "do not fit on its 11 vertices with heights"),
+            (["-start", "1,2"], "-start: \"1,2\" is not X,Y,Z"),
+            (["-start", "1,2,3,200"], "HEADING in degrees within +-180"),
+        ]
+        for options, says in cases:
+            with self.subTest(options=options):
+                run = tempfile.mkdtemp(prefix="zorvik-raster-refusal-")
+                self.addCleanup(shutil.rmtree, run, True)
+                os.mkdir(os.path.join(run, "data"))
+                result = subprocess.run([ZORVIK, "-nographics", "-frames", "5", *options], cwd=run,
+                                        capture_output=True, text=True, timeout=run_fixture.CHILD_SECONDS)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(says, result.stderr)
+                self.assertEqual(sorted(os.listdir(run)), ["data"])
+                self.assertEqual(os.listdir(os.path.join(run, "data")), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
