@@ -22,6 +22,7 @@
 #include "export/fan_angles.h"
 #include "export/points.h"
 #include "export/run.h"
+#include "world/terrain_grid.h"
 #include "world/object_kinds.h"
 
 struct World;
@@ -43,8 +44,9 @@ struct HitSurfaces {
   };
   std::vector<Mesh> meshes;
   std::vector<Surface> by_id;  // index: the identifier
-  double grid[kGridSize][kGridSize][3] = {};  // the terrain's vertices [row][column]: x, y, height
-  double lowest = 0, highest = 0;             // the terrain's extent in height
+  TerrainGrid terrain;               // the terrain's vertices, which are missing, and its triangles
+  std::vector<double> row_x, column_y;  // x of each grid row, y of each grid column, both rising
+  double lowest = 0, highest = 0;       // the terrain's extent in height (of the vertices with one)
 };
 
 // The surfaces of every object of `world`, with the reflectances of `kinds`.
