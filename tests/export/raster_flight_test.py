@@ -1,8 +1,9 @@
 """Flights of the real zorvik over rasters made here with GDAL's Python bindings (a GeoTIFF in UTM
 with a no-data patch) or written as text (an ESRI ASCII grid): run.json's offset and coordinate
 system as PROJ reads them, every terrain return on the raster's surface by the split rule, none
-where a triangle would touch a no-data cell; -start; and unusable rasters refused before anything
-is written."""
+where a triangle would touch a no-data cell; -start; the exported clouds, trajectory and world mesh
+in the raster's own coordinates and coordinate system, read back by the copc package, PROJ, GDAL
+and Open3D; and unusable rasters refused before anything is written."""
 import json
 import math
 import os
@@ -12,13 +13,17 @@ import tempfile
 import unittest
 
 import numpy as np
+import open3d as o3d
 import pyproj
 from osgeo import gdal, osr
 
 import run_fixture
+from las_crs_test import las_header_and_wkt
+from las_reader_test import read_las
 
 ZORVIK = os.environ["ZORVIK"]
 EXPORTER = os.environ["ZORVIK_EXPORT"]
+GDALSRSINFO = os.environ.get("GDALSRSINFO", "gdalsrsinfo")
 NO_DATA = -9999.0
 gdal.UseExceptions()
 
@@ -149,12 +154,82 @@ class RasterFlightTest(unittest.TestCase):
             risen = json.load(f)["start"]
         self.assertGreater(risen[2], surface(self.z, self.cell, 0, 0) + 0.3)
         self.assertLess(risen[2], surface(self.z, self.cell, 0, 0) + 1.0)
-        # The exporter does not rebuild a raster's world: it says so rather than misreading it.
-        result = subprocess.run([EXPORTER, run, os.path.join(run, "out")], capture_output=True, text=True,
+        # Exported, the trajectory starts there in the raster's coordinates (its lower-left corner
+        # 1000, 2000, its centre 41, 31 from it); this raster has no coordinate system, so
+        # points.las names the simulator's frame.
+        out = os.path.join(run, "out")
+        run_fixture.export(EXPORTER, run, out, "--only", "trajectory,las")
+        with open(os.path.join(out, "trajectory.txt")) as f:
+            first = f.readlines()[1].split()
+        self.assertEqual(first[:4], ["0", "1041.000000", "2031.000000", f"{risen[2]:f}"])
+        self.assertIn("ENGCRS", las_header_and_wkt(os.path.join(out, "points.las"))[1])
+
+    def test_exported_outputs_lie_in_the_rasters_coordinates_and_coordinate_system(self):
+        # A UTM raster (EPSG:32633, its centre at 500041, 5000031) with a no-data patch under the
+        # flight, and trees and rocks on it, as the exporter rebuilds them.
+        run, record = self.fly(self.tif, "-trees", "4", "-rocks", "3", "-seed", "7")
+        offset = np.array(record["terrain"]["offset"])
+        out = os.path.join(run, "out")
+        run_fixture.export(EXPORTER, run, out)
+        expected = run_fixture.expected_points(run)
+        self.assertGreater(len(expected["xyz"]), 1000)
+
+        # points.las read back with the copc reader: pose + range x direction + offset, to the
+        # file's 0.001 (half a step of rounding and the logs' six decimals).
+        las = read_las(os.path.join(out, "points.las"))
+        points = np.array(las["points"])
+        self.assertEqual(len(points), len(expected["xyz"]))
+        np.testing.assert_allclose(points[:, 1:4], expected["xyz"] + offset, rtol=0, atol=0.0005 + 1e-6)
+        np.testing.assert_array_equal(points[:, 6], expected["object_id"])
+        self.assertEqual(las["scale"], [0.001, 0.001, 0.001])
+        # Whole-metre offsets near the cloud, so 32-bit numbers at 0.001 hold every point.
+        for a in range(3):
+            self.assertEqual(las["offset"][a], round(las["offset"][a]))
+            self.assertLess(abs(las["offset"][a] - points[:, 1 + a].mean()), 1000)
+        # Every terrain return faces the rays: the intensity model worked on the raster's triangles.
+        terrain = expected["category"] == 4
+        self.assertGreater(np.mean(points[terrain, 8] > 0), 0.99)
+
+        # Its coordinate system, as PROJ and GDAL read the LAS's own record, is the raster's.
+        _, wkt = las_header_and_wkt(os.path.join(out, "points.las"))
+        self.assertEqual(wkt, record["terrain"]["crs_wkt"])
+        self.assertEqual(pyproj.CRS.from_wkt(wkt).to_epsg(), 32633)
+        result = subprocess.run([GDALSRSINFO, "-o", "epsg", wkt], capture_output=True, text=True,
                                 timeout=run_fixture.CHILD_SECONDS)
-        self.assertNotEqual(result.returncode, 0)
-        self.assertIn("run.json: \"terrain\": the run flew over a raster terrain", result.stderr)
-        self.assertFalse(os.path.exists(os.path.join(run, "out")))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.strip(), "EPSG:32633")
+
+        # points.ply and trajectory.txt in the same coordinates.
+        cloud = o3d.t.io.read_point_cloud(os.path.join(out, "points.ply"))
+        np.testing.assert_allclose(cloud.point["positions"].numpy(), expected["xyz"] + offset, rtol=0, atol=1e-6)
+        poses, _ = run_fixture.read_logs(run)
+        trajectory = np.loadtxt(os.path.join(out, "trajectory.txt"), comments="#", ndmin=2)
+        np.testing.assert_allclose(trajectory[:, 1:4], poses[:, 1:4] + offset, rtol=0, atol=1e-6)
+
+        # world.ply read by Open3D: every raster cell centre in the raster's coordinates, and the
+        # raster's triangles by the split rule, those touching a no-data cell left out.
+        mesh = o3d.t.io.read_triangle_mesh(os.path.join(out, "world.ply"))
+        vertices = mesh.vertex["positions"].numpy()
+        triangles = mesh.triangle["indices"].numpy()
+        lines, columns = self.z.shape
+        terrain_faces = []
+        for i in range(columns - 1):
+            for j in range(lines - 1):
+                v = lambda a, b: (i + a) * lines + j + b  # terrain.txt's order: grid row i, column j
+                cell = ([v(0, 0), v(1, 1), v(0, 1)], [v(0, 0), v(1, 0), v(1, 1)]) if (i + j) % 2 == 0 else \
+                       ([v(0, 0), v(1, 0), v(0, 1)], [v(0, 1), v(1, 0), v(1, 1)])
+                for t in cell:
+                    if all(self.z[lines - 1 - k % lines, k // lines] != NO_DATA for k in t):
+                        terrain_faces.append(t)
+        self.assertLess(len(terrain_faces), 2 * (lines - 1) * (columns - 1), "the hole takes triangles away")
+        np.testing.assert_array_equal(triangles[:len(terrain_faces)], np.array(terrain_faces))
+        # The faces after the terrain's are the trees' and rocks' capsules, none of them a terrain vertex.
+        self.assertTrue(np.all(triangles[len(terrain_faces):] >= lines * columns))
+        for k in (0, lines - 1, lines * columns - 1):
+            i, j = k // lines, k % lines
+            centre = [500000 + (i + 0.5) * self.cell, 5000062 - (lines - 1 - j + 0.5) * self.cell]
+            np.testing.assert_allclose(vertices[k, :2], centre, rtol=0, atol=1e-6)
+            self.assertAlmostEqual(vertices[k, 2], float(self.z[lines - 1 - j, i]), places=5)
 
     def test_unusable_rasters_are_refused_before_anything_is_written(self):
         with open(os.path.join(self.folder, "text.asc"), "w") as f:
