@@ -231,6 +231,68 @@ class RasterFlightTest(unittest.TestCase):
             np.testing.assert_allclose(vertices[k, :2], centre, rtol=0, atol=1e-6)
             self.assertAlmostEqual(vertices[k, 2], float(self.z[lines - 1 - j, i]), places=5)
 
+    def test_the_exporter_takes_a_high_rasters_run_and_refuses_one_whose_files_do_not_hold_together(self):
+        # Heights near 2100: the poses lie far above where the generated world's flights reach.
+        high = os.path.join(self.folder, "high.asc")
+        write_ascii_grid(high, np.where(self.z == NO_DATA, NO_DATA, self.z + 2000), (1000.0, 2000.0), 2.0)
+        run, _ = self.fly(high)
+        run_fixture.export(EXPORTER, run, os.path.join(run, "out"), "--only", "trajectory,world")
+
+        def edit(name, change):
+            def apply(folder):
+                path = os.path.join(folder, name)
+                with open(path) as f:
+                    text = f.read()
+                with open(path, "w") as f:
+                    f.write(change(text))
+            return apply
+
+        def json_edit(change):
+            def apply(text):
+                record = json.loads(text)
+                change(record["terrain"])
+                return json.dumps(record)
+            return apply
+
+        def line_edit(number, change):
+            def apply(text):
+                lines = text.split("\n")
+                lines[number - 1] = change(lines[number - 1])
+                return "\n".join(lines)
+            return apply
+
+        lines, _ = self.z.shape
+        cases = [
+            ("an unknown key", edit("run.json", json_edit(lambda t: t.update(extra=1))),
+             'run.json: "terrain": unknown key "extra"'),
+            ("an offset of two numbers", edit("run.json", json_edit(lambda t: t.update(offset=[1, 2]))),
+             'run.json: "terrain": "offset" must be [x, y, z]'),
+            ("a coordinate system that is no text", edit("run.json", json_edit(lambda t: t.update(crs_wkt=5))),
+             'run.json: "terrain": "crs_wkt" must be'),
+            # A line of row 0 gone: the rows are one shorter, and column 4 of row 1 lies elsewhere.
+            ("a row's line missing", edit("terrain.txt", lambda t: "\n".join(l for k, l in enumerate(t.split("\n"))
+                                                                             if k != 4)),
+             f"terrain.txt line {lines - 1 + 5}, field 2 (y): the vertex of column 4 has y"),
+            ("a height that is not a number", edit("terrain.txt", line_edit(3, lambda l: l.rsplit(" ", 1)[0] + " nan")),
+             'terrain.txt line 3, field 3 (height): "nan" is not a number'),
+            ("no-data misspelt", edit("terrain.txt", line_edit(3, lambda l: l.rsplit(" ", 1)[0] + " None")),
+             'terrain.txt line 3, field 3 (height): "None" is not a number'),
+            ("a pose far beyond the raster", edit("data/movements.txt", line_edit(2, lambda l: "\t".join(
+                v if k != 5 else "5000.000000" for k, v in enumerate(l.split("\t"))))),
+             "data/movements.txt line 2, field 6 (x): 5000.000000 lies farther out than zorvik flies by time 1"),
+        ]
+        for name, change, says in cases:
+            with self.subTest(name):
+                copy = tempfile.mkdtemp(prefix="zorvik-raster-bad-")
+                self.addCleanup(shutil.rmtree, copy, True)
+                shutil.copytree(run, copy, dirs_exist_ok=True, ignore=shutil.ignore_patterns("out"))
+                change(copy)
+                result = subprocess.run([EXPORTER, copy, os.path.join(copy, "out")], capture_output=True, text=True,
+                                        timeout=run_fixture.CHILD_SECONDS)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(says, result.stderr)
+                self.assertFalse(os.path.exists(os.path.join(copy, "out")))
+
     def test_unusable_rasters_are_refused_before_anything_is_written(self):
         with open(os.path.join(self.folder, "text.asc"), "w") as f:
             f.write("not a raster\n")
