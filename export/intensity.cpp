@@ -44,13 +44,13 @@ double RayTriangle(const double* origin, const double* direction, const double* 
 // have all three corners (a raster's missing vertex takes its triangles away).
 void CellTriangles(const HitSurfaces& s, int i, int j, const double* corners[2][3], bool present[2]) {
   int cell[6];
-  ::CellTriangles(s.terrain, i, j, cell);
+  ::CellTriangles(*s.terrain, i, j, cell);
   for (int t = 0; t < 2; ++t) {
     present[t] = true;
     for (int k = 0; k < 3; ++k) {
       const auto index = static_cast<std::size_t>(cell[3 * t + k]);
-      corners[t][k] = GridVertexAt(s.terrain, index);
-      present[t] = present[t] && !VertexMissing(s.terrain, index);
+      corners[t][k] = GridVertexAt(*s.terrain, index);
+      present[t] = present[t] && !VertexMissing(*s.terrain, index);
     }
   }
 }
@@ -217,13 +217,14 @@ bool MeshHit(const HitSurfaces::Mesh& mesh, const double* origin, const double* 
 
 HitSurfaces MakeHitSurfaces(const World& world, ObjectKinds kinds) {
   HitSurfaces s;
-  s.terrain = world.terrain_grid;
-  for (int i = 0; i < s.terrain.rows; ++i) s.row_x.push_back(GridVertex(s.terrain, i, 0)[0]);
-  for (int j = 0; j < s.terrain.columns; ++j) s.column_y.push_back(GridVertex(s.terrain, 0, j)[1]);
+  const TerrainGrid& grid = world.terrain_grid;
+  s.terrain = &grid;
+  for (int i = 0; i < grid.rows; ++i) s.row_x.push_back(GridVertex(grid, i, 0)[0]);
+  for (int j = 0; j < grid.columns; ++j) s.column_y.push_back(GridVertex(grid, 0, j)[1]);
   bool first = true;
-  for (std::size_t k = 0; k < VertexCount(s.terrain); ++k) {
-    if (VertexMissing(s.terrain, k)) continue;
-    const double z = GridVertexAt(s.terrain, k)[2];
+  for (std::size_t k = 0; k < VertexCount(grid); ++k) {
+    if (VertexMissing(grid, k)) continue;
+    const double z = GridVertexAt(grid, k)[2];
     s.lowest = first ? z : std::min(s.lowest, z);
     s.highest = first ? z : std::max(s.highest, z);
     first = false;

@@ -27,7 +27,7 @@
 
 struct World;
 
-// What a ray can hit, by geom identifier, copied out of a built world.
+// What a ray can hit, by geom identifier, copied out of a built world (all but its terrain grid).
 struct HitSurfaces {
   enum class Shape : uint8_t { kNone, kTerrain, kCapsule, kMesh };
   struct Surface {
@@ -44,7 +44,9 @@ struct HitSurfaces {
   };
   std::vector<Mesh> meshes;
   std::vector<Surface> by_id;  // index: the identifier
-  TerrainGrid terrain;               // the terrain's vertices, which are missing, and its triangles
+  // The world's terrain grid, not copied (a raster's may be hundreds of megabytes): the world must
+  // outlive the surfaces.
+  const TerrainGrid* terrain = nullptr;
   std::vector<double> row_x, column_y;  // x of each grid row, y of each grid column, both rising
   double lowest = 0, highest = 0;       // the terrain's extent in height (of the vertices with one)
 };

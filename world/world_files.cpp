@@ -135,6 +135,9 @@ void ReadRasterGrid(const std::filesystem::path& dir, WorldFileLines* world) {
                       FailField(r, 1, "row 0 of the grid has " + std::to_string(k) + " vertices, not 2 to " +
                                           std::to_string(kMaxRasterSide));
                   }
+                  if (world->terrain_columns == 0 && k >= static_cast<std::size_t>(kMaxRasterSide))
+                    FailField(r, 1, "row 0 of the grid runs on past " + std::to_string(kMaxRasterSide) +
+                                        " vertices (a row's vertices share one x)");
                   const std::size_t c = static_cast<std::size_t>(world->terrain_columns);
                   if (c > 0) {
                     const TerrainVertex& row_start = world->terrain[k - k % c];
