@@ -206,6 +206,15 @@ class RasterFlightTest(unittest.TestCase):
         trajectory = np.loadtxt(os.path.join(out, "trajectory.txt"), comments="#", ndmin=2)
         np.testing.assert_allclose(trajectory[:, 1:4], poses[:, 1:4] + offset, rtol=0, atol=1e-6)
 
+        # flight.png: the top view is the raster's extent, 80 x 60 units at 10 pixels a unit from
+        # pixel (20, 56); the no-data patch (around (-22, 4)) shows the background, the terrain
+        # beside it its shading.
+        picture = np.asarray(o3d.io.read_image(os.path.join(out, "flight.png")))
+        pixel = lambda x, y: list(picture[int(56 + (30 - y) * 10), int(20 + (x + 40) * 10)])
+        self.assertEqual(pixel(-22, 4), [24, 26, 30])
+        self.assertNotEqual(pixel(-22, 12), [24, 26, 30])
+        self.assertNotEqual(pixel(20, -20), [24, 26, 30])
+
         # world.ply read by Open3D: every raster cell centre in the raster's coordinates, and the
         # raster's triangles by the split rule, those touching a no-data cell left out.
         mesh = o3d.t.io.read_triangle_mesh(os.path.join(out, "world.ply"))
