@@ -30,13 +30,22 @@ constexpr std::size_t kShortestScanLine = 12;
 // at most 104.5 up when lifted clear of what stands at its start) and no logged step moves it more
 // than one unit along any axis (forward or back 1, climb or descend 0.5), so the pose of time t
 // lies within kStartReach + (t + 1) * kStepReach of the origin along each axis.
+// A run over a raster adds the farthest its vertices lie from the origin along an axis
+// (run_reader.cpp), since its start and paths may lie anywhere over the raster.
 constexpr double kStartReach = 150;
 constexpr double kStepReach = 1.0;
+// The largest |offset| run.json's "terrain" may give: projected coordinate systems' eastings and
+// northings stay under 1e8 m; more is no raster's.
+constexpr double kLargestOffset = 1e9;
 
 // run.json is a few hundred bytes; a larger one is no run's description.
 constexpr std::size_t kMaxRunJsonBytes = 1 << 20;
 
 // --- What the exporter writes -------------------------------------------------------------------
+
+// points.las's coordinate-system record holds the WKT and its terminating null in a record whose
+// length is a 16-bit number.
+constexpr std::size_t kLongestLasWkt = 65534;
 
 // Each kind's LAS class, name, colour and reflectance are in its row of world/object_kinds.h.
 // A thousandth of a world unit: finer than any use of a cloud needs, and coarse enough that every

@@ -40,18 +40,18 @@ double RayTriangle(const double* origin, const double* direction, const double* 
 }
 
 // The two triangles of cell (i, j), counter-clockwise from above, by the terrain's split rule:
-// along (i, j)-(i+1, j+1) when i + j is even, else along (i+1, j)-(i, j+1).
-void CellTriangles(const HitSurfaces& s, int i, int j, const double* corners[2][3]) {
-  const double* v00 = s.grid[i][j];
-  const double* v10 = s.grid[i + 1][j];
-  const double* v01 = s.grid[i][j + 1];
-  const double* v11 = s.grid[i + 1][j + 1];
-  if ((i + j) % 2 == 0) {
-    corners[0][0] = v00, corners[0][1] = v11, corners[0][2] = v01;
-    corners[1][0] = v00, corners[1][1] = v10, corners[1][2] = v11;
-  } else {
-    corners[0][0] = v00, corners[0][1] = v10, corners[0][2] = v01;
-    corners[1][0] = v01, corners[1][1] = v10, corners[1][2] = v11;
+// along (i, j)-(i+1, j+1) when i + j is even, else along (i+1, j)-(i, j+1); `present` says which
+// have all three corners (a raster's missing vertex takes its triangles away).
+void CellTriangles(const HitSurfaces& s, int i, int j, const double* corners[2][3], bool present[2]) {
+  int cell[6];
+  ::CellTriangles(*s.terrain, i, j, cell);
+  for (int t = 0; t < 2; ++t) {
+    present[t] = true;
+    for (int k = 0; k < 3; ++k) {
+      const auto index = static_cast<std::size_t>(cell[3 * t + k]);
+      corners[t][k] = GridVertexAt(*s.terrain, index);
+      present[t] = present[t] && !VertexMissing(*s.terrain, index);
+    }
   }
 }
 
@@ -64,12 +64,12 @@ void TriangleNormal(const double* const corners[3], double* normal) {
   Normalise(normal);
 }
 
-// The grid cell (0 to 31) along one axis that holds coordinate v, clamped to the grid.
-int CellAlong(double v) {
-  int k = std::clamp(static_cast<int>((v + 50) * (kGridSize - 1) / 100), 0, kGridSize - 2);
-  while (k > 0 && GridCoordinate(k) > v) --k;
-  while (k < kGridSize - 2 && GridCoordinate(k + 1) <= v) ++k;
-  return k;
+// The grid cell (0 to n - 2) along one axis of n grid coordinates that holds v: the last whose
+// coordinate is at most v, clamped to the grid.
+int CellAlong(const std::vector<double>& coordinates, double v) {
+  const auto after = std::upper_bound(coordinates.begin(), coordinates.end(), v);
+  const auto k = static_cast<int>(after - coordinates.begin()) - 1;
+  return std::clamp(k, 0, static_cast<int>(coordinates.size()) - 2);
 }
 
 bool TerrainHit(const HitSurfaces& s, const double* origin, const double* direction, double max_range, double* t,
@@ -87,14 +87,17 @@ bool TerrainHit(const HitSurfaces& s, const double* origin, const double* direct
   if (t0 > t1) return false;
   const double x0 = origin[0] + t0 * direction[0], x1 = origin[0] + t1 * direction[0];
   const double y0 = origin[1] + t0 * direction[1], y1 = origin[1] + t1 * direction[1];
-  const int i0 = CellAlong(std::min(x0, x1)), i1 = CellAlong(std::max(x0, x1));
-  const int j0 = CellAlong(std::min(y0, y1)), j1 = CellAlong(std::max(y0, y1));
+  const int i0 = CellAlong(s.row_x, std::min(x0, x1)), i1 = CellAlong(s.row_x, std::max(x0, x1));
+  const int j0 = CellAlong(s.column_y, std::min(y0, y1)), j1 = CellAlong(s.column_y, std::max(y0, y1));
   bool found = false;
   for (int i = i0; i <= i1; ++i) {
     for (int j = j0; j <= j1; ++j) {
       const double* corners[2][3];
-      CellTriangles(s, i, j, corners);
-      for (const auto& triangle : corners) {
+      bool present[2];
+      CellTriangles(s, i, j, corners, present);
+      for (int c = 0; c < 2; ++c) {
+        if (!present[c]) continue;
+        const double* const* triangle = corners[c];
         const double hit = RayTriangle(origin, direction, triangle[0], triangle[1], triangle[2]);
         if (hit < 0 || hit > max_range || (found && hit >= *t)) continue;
         *t = hit;
@@ -108,14 +111,22 @@ bool TerrainHit(const HitSurfaces& s, const double* origin, const double* direct
 
 // The terrain's normal under (x, y): that of the triangle of the split rule holding it.
 void TerrainNormalAt(const HitSurfaces& s, double x, double y, double* normal) {
-  const int i = CellAlong(x), j = CellAlong(y);
+  const int i = CellAlong(s.row_x, x), j = CellAlong(s.column_y, y);
   const double* corners[2][3];
-  CellTriangles(s, i, j, corners);
-  const double u = (x - s.grid[i][j][0]) / (s.grid[i + 1][j][0] - s.grid[i][j][0]);
-  const double v = (y - s.grid[i][j][1]) / (s.grid[i][j + 1][1] - s.grid[i][j][1]);
+  bool present[2];
+  CellTriangles(s, i, j, corners, present);
+  const double u = (x - s.row_x[i]) / (s.row_x[i + 1] - s.row_x[i]);
+  const double v = (y - s.column_y[j]) / (s.column_y[j + 1] - s.column_y[j]);
   // Even cells: the first triangle lies above the diagonal (v >= u); odd ones below it (u + v <= 1).
-  const bool first = (i + j) % 2 == 0 ? v >= u : u + v <= 1;
-  TriangleNormal(corners[first ? 0 : 1], normal);
+  int triangle = ((i + j) % 2 == 0 ? v >= u : u + v <= 1) ? 0 : 1;
+  // Beside a hole, a point rounded just past a present triangle's edge takes that triangle.
+  if (!present[triangle]) triangle = 1 - triangle;
+  if (!present[triangle]) {
+    normal[0] = normal[1] = 0;
+    normal[2] = 1;
+    return;
+  }
+  TriangleNormal(corners[triangle], normal);
 }
 
 void CapsuleNormalAt(const HitSurfaces::Surface& c, const double* point, double* normal) {
@@ -206,15 +217,17 @@ bool MeshHit(const HitSurfaces::Mesh& mesh, const double* origin, const double* 
 
 HitSurfaces MakeHitSurfaces(const World& world, ObjectKinds kinds) {
   HitSurfaces s;
-  for (int i = 0; i < kGridSize; ++i)
-    for (int j = 0; j < kGridSize; ++j)
-      for (int k = 0; k < 3; ++k) s.grid[i][j][k] = GridVertex(world.terrain_grid, i, j)[k];
-  s.lowest = s.highest = s.grid[0][0][2];
-  for (int i = 0; i < kGridSize; ++i) {
-    for (int j = 0; j < kGridSize; ++j) {
-      s.lowest = std::min(s.lowest, s.grid[i][j][2]);
-      s.highest = std::max(s.highest, s.grid[i][j][2]);
-    }
+  const TerrainGrid& grid = world.terrain_grid;
+  s.terrain = &grid;
+  for (int i = 0; i < grid.rows; ++i) s.row_x.push_back(GridVertex(grid, i, 0)[0]);
+  for (int j = 0; j < grid.columns; ++j) s.column_y.push_back(GridVertex(grid, 0, j)[1]);
+  bool first = true;
+  for (std::size_t k = 0; k < VertexCount(grid); ++k) {
+    if (VertexMissing(grid, k)) continue;
+    const double z = GridVertexAt(grid, k)[2];
+    s.lowest = first ? z : std::min(s.lowest, z);
+    s.highest = first ? z : std::max(s.highest, z);
+    first = false;
   }
   for (const WorldObject& object : world.objects) {
     if (object.id <= 0) continue;

@@ -22,11 +22,12 @@
 #include "export/fan_angles.h"
 #include "export/points.h"
 #include "export/run.h"
+#include "world/terrain_grid.h"
 #include "world/object_kinds.h"
 
 struct World;
 
-// What a ray can hit, by geom identifier, copied out of a built world.
+// What a ray can hit, by geom identifier, copied out of a built world (all but its terrain grid).
 struct HitSurfaces {
   enum class Shape : uint8_t { kNone, kTerrain, kCapsule, kMesh };
   struct Surface {
@@ -43,8 +44,11 @@ struct HitSurfaces {
   };
   std::vector<Mesh> meshes;
   std::vector<Surface> by_id;  // index: the identifier
-  double grid[kGridSize][kGridSize][3] = {};  // the terrain's vertices [row][column]: x, y, height
-  double lowest = 0, highest = 0;             // the terrain's extent in height
+  // The world's terrain grid, not copied (a raster's may be hundreds of megabytes): the world must
+  // outlive the surfaces.
+  const TerrainGrid* terrain = nullptr;
+  std::vector<double> row_x, column_y;  // x of each grid row, y of each grid column, both rising
+  double lowest = 0, highest = 0;       // the terrain's extent in height (of the vertices with one)
 };
 
 // The surfaces of every object of `world`, with the reflectances of `kinds`.

@@ -129,7 +129,14 @@ LasFrame ChooseLasFrame(const std::array<double, 3>& min, const std::array<doubl
 
 void WriteLas(OutputFile* file, const Run& run, const FanAngles& fan, const Selection& selection, uint64_t points,
               Progress* progress, std::string* warning) {
-  const Bounds bounds = PointBounds(run, fan, selection, points);
+  Bounds bounds = PointBounds(run, fan, selection, points);
+  for (int a = 0; a < 3; ++a) {
+    bounds.min[a] = OutputCoordinate(run, a, bounds.min[a]);
+    bounds.max[a] = OutputCoordinate(run, a, bounds.max[a]);
+  }
+  // The raster's coordinate system for a run over one that has it, else the simulator's frame.
+  const bool raster_crs = run.info.terrain && !run.info.terrain->crs_wkt.empty();
+  const std::string& wkt = raster_crs ? run.info.terrain->crs_wkt : kWkt;
   const LasFrame frame = ChooseLasFrame(bounds.min, bounds.max, warning);
   const std::array<double, 3>& offset = frame.offset;
   const std::array<double, 3>& scale = frame.scale;
@@ -140,7 +147,7 @@ void WriteLas(OutputFile* file, const Run& run, const FanAngles& fan, const Sele
     max[a] = Dequantise(Quantise(bounds.max[a], offset[a], scale[a]), offset[a], scale[a]);
   }
 
-  const uint32_t wkt_size = static_cast<uint32_t>(kWkt.size() + 1);  // with its terminating null
+  const uint32_t wkt_size = static_cast<uint32_t>(wkt.size() + 1);  // with its terminating null
   const uint32_t point_offset = kHeaderSize + kVlrHeaderSize + wkt_size + kVlrHeaderSize + kExtraBytesEntrySize;
   std::vector<char> head(point_offset, 0);
   Bytes h{head.data()};
@@ -172,9 +179,9 @@ void WriteLas(OutputFile* file, const Run& run, const FanAngles& fan, const Sele
   h.PutText(at + 2, 16, "LASF_Projection");
   h.Put<uint16_t>(at + 18, 2112);  // OGC coordinate system WKT
   h.Put<uint16_t>(at + 20, static_cast<uint16_t>(wkt_size));
-  h.PutText(at + 22, 32, "zorvik world frame (local)");
+  h.PutText(at + 22, 32, raster_crs ? "the raster's coordinate system" : "zorvik world frame (local)");
   at += kVlrHeaderSize;
-  h.PutText(at, wkt_size, kWkt);
+  h.PutText(at, wkt_size, wkt);
   at += wkt_size;
 
   h.PutText(at + 2, 16, "LASF_Spec");
@@ -195,9 +202,9 @@ void WriteLas(OutputFile* file, const Run& run, const FanAngles& fan, const Sele
       run, fan, selection,
       [&](const ExportPoint& p) {
         std::memset(record, 0, sizeof record);
-        r.Put<int32_t>(0, Quantise(p.x, offset[0], scale[0]));
-        r.Put<int32_t>(4, Quantise(p.y, offset[1], scale[1]));
-        r.Put<int32_t>(8, Quantise(p.z, offset[2], scale[2]));
+        r.Put<int32_t>(0, Quantise(OutputCoordinate(run, 0, p.x), offset[0], scale[0]));
+        r.Put<int32_t>(4, Quantise(OutputCoordinate(run, 1, p.y), offset[1], scale[1]));
+        r.Put<int32_t>(8, Quantise(OutputCoordinate(run, 2, p.z), offset[2], scale[2]));
         r.Put<uint16_t>(12, p.intensity);
         r.Put<uint8_t>(14, 0x11);  // return 1 of 1
         r.Put<uint8_t>(16, LasClass(p.category));

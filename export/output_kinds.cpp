@@ -26,7 +26,7 @@ const std::vector<OutputKind> kOutputKinds = {
     {"world", "world.ply", "ground-truth mesh", "the world as one triangle mesh with category and object_id per face",
      3, ShapesNeed::kRequired,
      [](OutputFile* f, const ExportSource& s, Progress*, std::string*) {
-       WriteWorldPly(f, MakeWorldMesh(s.run, *s.shapes));
+       WriteWorldPly(f, MakeWorldMesh(s.run, *s.shapes), s.run);
      }},
     {"picture", "flight.png", "picture", "a picture of the flight: top view, side view along the path, legend", 2,
      ShapesNeed::kIfTheyCanBeMade,

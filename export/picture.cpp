@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -20,8 +21,9 @@ constexpr int kHeight = 1160;
 constexpr int kMargin = 20;
 constexpr int kTopY = 56;
 constexpr int kTopSize = 800;
-// The terrain covers [-50, 50] x [-50, 50]: GridCoordinate(0) to GridCoordinate(kGridSize - 1).
-constexpr double kTerrainHalf = 50.0;
+// The generated terrain's heights lie within [0, 3]: its colours span that, a raster's its own.
+constexpr double kGeneratedLowest = 0.0;
+constexpr double kGeneratedHighest = 3.0;
 // A view wider than the terrain leaves this share of its width free on each side, so the path and
 // its markers are not cut at the edge.
 constexpr double kTopPadding = 0.03;
@@ -59,34 +61,42 @@ Colour PictureColourOf(const ObjectKind& kind) { return {kind.picture.r, kind.pi
 // The colour of a return by its kind's row (a miss's for a category that is no kind's).
 Colour ReturnColour(uint8_t category) { return PictureColourOf(ObjectKindOf(category)); }
 
-// The grid's coordinates, looked up instead of recomputed for each of the terrain's pixels.
-const std::array<double, kGridSize>& GridCoordinates() {
-  static const std::array<double, kGridSize> coordinates = [] {
-    std::array<double, kGridSize> c{};
-    for (int k = 0; k < kGridSize; ++k) c[static_cast<std::size_t>(k)] = GridCoordinate(k);
-    return c;
-  }();
-  return coordinates;
+// Grid coordinate k along one axis: x of row k (axis 0) or y of column k (axis 1).
+double GridLine(const TerrainGrid& grid, int axis, int k) {
+  return axis == 0 ? GridVertex(grid, k, 0)[0] : GridVertex(grid, 0, k)[1];
 }
 
-// The cell [k, k + 1] of the grid that holds `value` (the nearest for a value off the grid).
-int CellOf(double value) {
-  const std::array<double, kGridSize>& grid = GridCoordinates();
-  // The grid lines lie near 100 k / 32 - 50; start there and step to the right cell.
-  const double guess = std::clamp((value + 50) * 32 / 100, 0.0, static_cast<double>(kGridSize - 2));
-  int k = guess >= 0 ? static_cast<int>(guess) : 0;  // a value that is not a number: the first cell
-  while (k > 0 && grid[static_cast<std::size_t>(k)] > value) --k;
-  while (k < kGridSize - 2 && grid[static_cast<std::size_t>(k) + 1] <= value) ++k;
-  return k;
+// The cell [k, k + 1] of the grid along `axis` that holds `value` (the nearest for a value off the
+// grid, the first for one that is not a number): the last line at or below it.
+int CellOf(const TerrainGrid& grid, int axis, double value) {
+  const int lines = axis == 0 ? grid.rows : grid.columns;
+  int low = 0, high = lines;  // lines [0, low) lie at or below value, [high, lines) above it
+  while (low < high) {
+    const int middle = low + (high - low) / 2;
+    if (GridLine(grid, axis, middle) <= value) low = middle + 1;
+    else high = middle;
+  }
+  return std::clamp(low - 1, 0, lines - 2);
 }
 
-// Height of the terrain's triangle mesh at (x, y) in the cell (i, j).
+// The terrain's extent: its first and last grid lines along x and y.
+Extent TerrainExtent(const Run& run) {
+  const TerrainGrid& grid = run.terrain;
+  return {GridLine(grid, 0, 0), GridLine(grid, 0, grid.rows - 1), GridLine(grid, 1, 0),
+          GridLine(grid, 1, grid.columns - 1)};
+}
+
+// Height of the terrain's triangle mesh at (x, y) in the cell (i, j); not a number where the
+// triangle there is missing (a raster's no-data vertex is one of its corners).
 double HeightInCell(const Run& run, int i, int j, double x, double y) {
-  const std::array<double, kGridSize>& grid = GridCoordinates();
-  const double x0 = grid[static_cast<std::size_t>(i)], x1 = grid[static_cast<std::size_t>(i) + 1];
-  const double y0 = grid[static_cast<std::size_t>(j)], y1 = grid[static_cast<std::size_t>(j) + 1];
+  const TerrainGrid& grid = run.terrain;
+  const double x0 = GridLine(grid, 0, i), x1 = GridLine(grid, 0, i + 1);
+  const double y0 = GridLine(grid, 1, j), y1 = GridLine(grid, 1, j + 1);
   const double u = std::clamp((x - x0) / (x1 - x0), 0.0, 1.0), v = std::clamp((y - y0) / (y1 - y0), 0.0, 1.0);
-  auto z = [&](int a, int b) { return run.terrain[static_cast<std::size_t>(kGridSize * (i + a) + j + b)].z; };
+  auto z = [&](int a, int b) {
+    const std::size_t k = VertexIndex(grid, i + a, j + b);
+    return VertexMissing(grid, k) ? std::nan("") : GridVertexAt(grid, k)[2];
+  };
   if ((i + j) % 2 == 0) {
     // Diagonal (i, j)-(i+1, j+1): above it (v > u) the triangle with (i, j+1), below with (i+1, j).
     if (v >= u) return z(0, 0) + u * (z(1, 1) - z(0, 1)) + v * (z(0, 1) - z(0, 0));
@@ -97,17 +107,45 @@ double HeightInCell(const Run& run, int i, int j, double x, double y) {
   return z(1, 1) + (1 - u) * (z(0, 1) - z(1, 1)) + (1 - v) * (z(1, 0) - z(1, 1));
 }
 
-bool OverTerrain(double x, double y) {
-  return x >= -kTerrainHalf && x <= kTerrainHalf && y >= -kTerrainHalf && y <= kTerrainHalf;
+bool OverTerrain(const Extent& terrain, double x, double y) {
+  return x >= terrain.x_min && x <= terrain.x_max && y >= terrain.y_min && y <= terrain.y_max;
+}
+
+// The heights the terrain's colours span: the generated terrain's [0, 3], a raster's lowest and
+// highest present heights.
+struct HeightSpan {
+  double low = kGeneratedLowest, high = kGeneratedHighest;
+};
+
+HeightSpan TerrainHeights(const Run& run) {
+  HeightSpan span;
+  if (!run.info.terrain) return span;
+  span.low = INFINITY, span.high = -INFINITY;
+  for (std::size_t k = 0; k < VertexCount(run.terrain); ++k) {
+    if (VertexMissing(run.terrain, k)) continue;
+    span.low = std::min(span.low, GridVertexAt(run.terrain, k)[2]);
+    span.high = std::max(span.high, GridVertexAt(run.terrain, k)[2]);
+  }
+  if (!(span.low <= span.high)) span = HeightSpan{};
+  if (span.high == span.low) span.high = span.low + 1;
+  return span;
 }
 
 // Height of the terrain from low to high: dark olive to pale sand.
-Colour TerrainColour(double height, double light) {
-  const double t = std::clamp(height / 3.0, 0.0, 1.0);
+Colour TerrainColour(double height, double light, const HeightSpan& span) {
+  const double t = std::clamp((height - span.low) / (span.high - span.low), 0.0, 1.0);
   const double r = 55 + t * 135, g = 72 + t * 105, b = 50 + t * 85;
   const double shade = std::clamp(light, 0.35, 1.15);
   return {static_cast<uint8_t>(std::min(255.0, r * shade)), static_cast<uint8_t>(std::min(255.0, g * shade)),
           static_cast<uint8_t>(std::min(255.0, b * shade))};
+}
+
+// A height for the legend: "0" and "3" for the generated span, one decimal for a raster's.
+std::string HeightLabel(double height) {
+  if (height == std::floor(height) && std::fabs(height) < 1e9) return std::to_string(static_cast<long long>(height));
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", height);
+  return text;
 }
 
 // How far either side of a point the terrain's slope is measured, in world units.
@@ -124,13 +162,14 @@ struct TerrainAxis {
 };
 
 template <class World>
-TerrainAxis SampleTerrainAxis(int first, int last, World world) {
+TerrainAxis SampleTerrainAxis(const TerrainGrid& grid, int grid_axis, double low, double high, int first, int last,
+                              World world) {
   TerrainAxis axis;
   std::vector<double> at, before, after;
   for (int p = first; p <= last; ++p) {
-    at.push_back(std::clamp(world(p), -kTerrainHalf, kTerrainHalf));
-    before.push_back(std::max(at.back() - kSlopeReach, -kTerrainHalf));
-    after.push_back(std::min(at.back() + kSlopeReach, kTerrainHalf));
+    at.push_back(std::clamp(world(p), low, high));
+    before.push_back(std::max(at.back() - kSlopeReach, low));
+    after.push_back(std::min(at.back() + kSlopeReach, high));
   }
   // At 8 pixels a unit the points either side are other pixels' centres: each is sampled once.
   axis.values = at;
@@ -138,7 +177,7 @@ TerrainAxis SampleTerrainAxis(int first, int last, World world) {
   axis.values.insert(axis.values.end(), after.begin(), after.end());
   std::sort(axis.values.begin(), axis.values.end());
   axis.values.erase(std::unique(axis.values.begin(), axis.values.end()), axis.values.end());
-  for (const double v : axis.values) axis.cells.push_back(CellOf(v));
+  for (const double v : axis.values) axis.cells.push_back(CellOf(grid, grid_axis, v));
   auto index = [&](double v) {
     return static_cast<std::size_t>(std::lower_bound(axis.values.begin(), axis.values.end(), v) - axis.values.begin());
   };
@@ -178,11 +217,15 @@ void FillHeightLine(const Run& run, const TerrainAxis& xs, const TerrainAxis& ys
 
 void DrawTopTerrain(Canvas* canvas, const Run& run, const TopFrame& frame) {
   int px0, px1, py0, py1;
-  if (!TerrainPixels(frame.Across(-kTerrainHalf), frame.Across(kTerrainHalf), frame.size, &px0, &px1) ||
-      !TerrainPixels(frame.Down(kTerrainHalf), frame.Down(-kTerrainHalf), frame.size, &py0, &py1))
+  const Extent terrain = TerrainExtent(run);
+  if (!TerrainPixels(frame.Across(terrain.x_min), frame.Across(terrain.x_max), frame.size, &px0, &px1) ||
+      !TerrainPixels(frame.Down(terrain.y_max), frame.Down(terrain.y_min), frame.size, &py0, &py1))
     return;
-  const TerrainAxis xs = SampleTerrainAxis(px0, px1, [&](int p) { return frame.WorldX(p); });
-  const TerrainAxis ys = SampleTerrainAxis(py0, py1, [&](int p) { return frame.WorldY(p); });
+  const HeightSpan span = TerrainHeights(run);
+  const TerrainAxis xs =
+      SampleTerrainAxis(run.terrain, 0, terrain.x_min, terrain.x_max, px0, px1, [&](int p) { return frame.WorldX(p); });
+  const TerrainAxis ys =
+      SampleTerrainAxis(run.terrain, 1, terrain.y_min, terrain.y_max, py0, py1, [&](int p) { return frame.WorldY(p); });
   // Each y sampled gets its line of heights once: in full where it is a pixel row's centre, at the
   // columns' centres alone where it only serves a slope. Rows go down (y falls), so a line above
   // the current row's upper sample is never needed again.
@@ -211,13 +254,16 @@ void DrawTopTerrain(Canvas* canvas, const Run& run, const TopFrame& frame) {
       const std::size_t c = static_cast<std::size_t>(px - px0);
       const std::size_t at = xs.at[c];
       const double h = here[at];
+      if (std::isnan(h)) continue;  // a hole in a raster: the background shows through
       // Light from the north-west, 45 degrees up; the slope from the heights either side, each
-      // kSlopeReach away (nearer at the terrain's edge).
-      const double gx = (here[xs.after[c]] - here[xs.before[c]]) / (2 * kSlopeReach);
-      const double gy = (up[at] - down[at]) / (2 * kSlopeReach);
+      // kSlopeReach away (nearer at the terrain's edge; flat where a side lies in a hole).
+      double gx = (here[xs.after[c]] - here[xs.before[c]]) / (2 * kSlopeReach);
+      double gy = (up[at] - down[at]) / (2 * kSlopeReach);
+      if (std::isnan(gx)) gx = 0;
+      if (std::isnan(gy)) gy = 0;
       const double nx = -gx, ny = -gy, nz = 1.0;
       const double light = (nx * -0.5 + ny * 0.5 + nz * 0.7071) / std::sqrt(nx * nx + ny * ny + nz * nz) / 0.7071;
-      const Colour colour = TerrainColour(h, 0.25 + 0.75 * light);
+      const Colour colour = TerrainColour(h, 0.25 + 0.75 * light, span);
       pixel[0] = colour.r, pixel[1] = colour.g, pixel[2] = colour.b;
     }
     // Lines above this row's upper sample are done with.
@@ -342,7 +388,9 @@ SideView BeginSideView(Canvas* canvas, const Run& run, std::size_t first, std::s
   view.along = DistanceAlongPath(run, first, end, view.scale);
   const std::vector<double>& along = view.along;
   // Heights from just below the ground (or 4 below the lowest pose) to 4 above the highest pose.
-  double zmax = 10, zmin = -1.5;
+  // (from the raster's lowest height rather than 0).
+  const double base = TerrainHeights(run).low;
+  double zmax = base + 10, zmin = base - 1.5;
   for (std::size_t s = first; s < end; ++s) {
     zmax = std::max(zmax, run.poses[s].z + 4);
     zmin = std::min(zmin, run.poses[s].z - 4);
@@ -358,6 +406,7 @@ SideView BeginSideView(Canvas* canvas, const Run& run, std::size_t first, std::s
                 left, right, top, bottom};
   const SideFrame& f = view.frame;
   // Ground under the path, column by column, where the path is over the terrain.
+  const Extent terrain = TerrainExtent(run);
   std::size_t segment = first;
   for (int px = left; px < right; ++px) {
     const double s = f.s0 + (px + 0.5 - left) / (right - left) * (f.s1 - f.s0);
@@ -367,8 +416,10 @@ SideView BeginSideView(Canvas* canvas, const Run& run, std::size_t first, std::s
     const double span = along[std::min(segment + 1, end - 1)] - along[segment];
     const double t = span > 0 ? std::clamp((s - along[segment]) / span, 0.0, 1.0) : 0.0;
     const double x = a.x + (b.x - a.x) * t, y = a.y + (b.y - a.y) * t;
-    if (!OverTerrain(x, y)) continue;
-    const double ground = f.Y(TerrainHeight(run, x, y));
+    if (!OverTerrain(terrain, x, y)) continue;
+    const double height = TerrainHeight(run, x, y);
+    if (std::isnan(height)) continue;  // over a hole in a raster
+    const double ground = f.Y(height);
     if (!(ground < bottom)) continue;  // below the frame, or heights too far apart to scale
     for (int py = ground > top ? static_cast<int>(ground) : top; py < bottom; ++py) SetPixel(canvas, px, py, kSideGround);
   }
@@ -440,13 +491,15 @@ TopFrame FitTopView(const Run& run, const FanAngles& fan, const Selection& selec
   for (const Waypoint& w : run.info.waypoints) IncludePoint(&shown, w.x, w.y);
   ForEachPoint(
       run, fan, selection, [&](const ExportPoint& p) { IncludePoint(&shown, p.x, p.y); }, [](std::size_t) {});
-  const Extent terrain{-kTerrainHalf, kTerrainHalf, -kTerrainHalf, kTerrainHalf};
+  const Extent terrain = TerrainExtent(run);
   return FitTopFrame(terrain, shown, kTopPadding, kMargin, kTopY, kTopSize);
 }
 
 }  // namespace
 
-double TerrainHeight(const Run& run, double x, double y) { return HeightInCell(run, CellOf(x), CellOf(y), x, y); }
+double TerrainHeight(const Run& run, double x, double y) {
+  return HeightInCell(run, CellOf(run.terrain, 0, x), CellOf(run.terrain, 1, y), x, y);
+}
 
 std::vector<LegendLine> ReturnLegend(const std::vector<uint64_t>& counts, uint64_t misses, bool show_misses,
                                      ObjectKinds kinds) {
@@ -542,13 +595,15 @@ Canvas DrawFlightPicture(const Run& run, const FanAngles& fan, const Selection& 
   y += 12;
   DrawText(&canvas, kLegendX, y, "terrain height", kInk, kText);
   y += 24;
+  const HeightSpan span = TerrainHeights(run);
   for (int px = 0; px < 200; ++px) {
-    const Colour c = TerrainColour(3.0 * px / 199, 1.0);
+    const Colour c = TerrainColour(span.low + (span.high - span.low) * px / 199, 1.0, span);
     FillRect(&canvas, kLegendX + px, y, kLegendX + px + 1, y + 14, c);
   }
   y += 18;
-  DrawText(&canvas, kLegendX, y, "0", kDimInk, kText);
-  DrawText(&canvas, kLegendX + 200 - TextWidth("3", kText), y, "3", kDimInk, kText);
+  const std::string low = HeightLabel(span.low), high = HeightLabel(span.high);
+  DrawText(&canvas, kLegendX, y, low, kDimInk, kText);
+  DrawText(&canvas, kLegendX + 200 - TextWidth(high, kText), y, high, kDimInk, kText);
   y += 36;
   const double bar_units = RoundStepAtMost(kScaleBarPixels / frame.pixels_per_unit);
   if (bar_units > 0) {

@@ -20,7 +20,8 @@
 Canvas DrawFlightPicture(const Run& run, const FanAngles& fan, const Selection& selection,
                          const std::vector<TreeShape>* shapes);
 
-// Height of the terrain's triangle mesh at (x, y), for x and y in [-50, 50].
+// Height of the terrain's triangle mesh at (x, y) over its grid (the nearest edge beyond it); not a
+// number over a hole in a raster.
 double TerrainHeight(const Run& run, double x, double y);
 
 // A line of the legend's "returns by class": a swatch of the colour, then the text.

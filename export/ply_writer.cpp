@@ -1,6 +1,7 @@
 #include "export/ply_writer.h"
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -11,6 +12,18 @@ namespace {
 const char* const kFrameComments =
     "comment frame: zorvik world coordinates, right-handed, +z up, terrain over [-50, 50] x [-50, 50]\n"
     "comment units: world length units; angles in radians\n";
+
+// A run over a raster is written in the raster's own coordinates (run.h's OutputCoordinate).
+std::string FrameComments(const Run& run) {
+  if (!run.info.terrain) return kFrameComments;
+  const double* offset = run.info.terrain->offset;
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "comment frame: the raster's own coordinates (zorvik's world coordinates + %f %f %f), +z up\n"
+                "comment units: the raster's; angles in radians\n",
+                offset[0], offset[1], offset[2]);
+  return text;
+}
 
 template <class T>
 char* Put(char* at, T value) {
@@ -32,7 +45,7 @@ void WritePointsPly(OutputFile* file, const Run& run, const FanAngles& fan, cons
       "ply\n"
       "format binary_little_endian 1.0\n"
       "comment zorvik-export: one vertex per laser return\n";
-  header += kFrameComments;
+  header += FrameComments(run);
   header +=
       "comment time: the logged step counter (there is no clock); " + fan.slots_comment + "\n" +
       "comment range: distance from the helicopter's centre; category: " + CategoryNames(RunObjectKinds(run)) +
@@ -59,9 +72,9 @@ void WritePointsPly(OutputFile* file, const Run& run, const FanAngles& fan, cons
       [&](const ExportPoint& p) {
         char record[3 * 8 + 4 + 4 + 4 + 8 + 1 + 4 + 2];
         char* at = record;
-        at = Put(at, p.x);
-        at = Put(at, p.y);
-        at = Put(at, p.z);
+        at = Put(at, OutputCoordinate(run, 0, p.x));
+        at = Put(at, OutputCoordinate(run, 1, p.y));
+        at = Put(at, OutputCoordinate(run, 2, p.z));
         at = Put(at, p.time);
         if (fan.byte_slots) {
           at = Put(at, static_cast<uint8_t>(p.azimuth_index));
@@ -82,13 +95,13 @@ void WritePointsPly(OutputFile* file, const Run& run, const FanAngles& fan, cons
   EndProgress(progress);
 }
 
-void WriteWorldPly(OutputFile* file, const WorldMesh& mesh) {
+void WriteWorldPly(OutputFile* file, const WorldMesh& mesh, const Run& run) {
   std::string header =
       "ply\n"
       "format binary_little_endian 1.0\n"
       "comment zorvik-export: the run's world as one triangle mesh (terrain, trunks, canopies, rocks" +
       std::string(mesh.has_objects ? ", the scene's objects" : "") + ")\n";
-  header += kFrameComments;
+  header += FrameComments(run);
   header +=
       "comment capsules tessellated with every vertex on the true surface; no point of the mesh lies farther "
       "than 1% of its capsule's radius from it; the terrain is exact\n"
@@ -105,9 +118,9 @@ void WriteWorldPly(OutputFile* file, const WorldMesh& mesh) {
   Append(file, header);
   for (const MeshVertex& v : mesh.vertices) {
     char record[24];
-    char* at = Put(record, v.x);
-    at = Put(at, v.y);
-    Put(at, v.z);
+    char* at = Put(record, OutputCoordinate(run, 0, v.x));
+    at = Put(at, OutputCoordinate(run, 1, v.y));
+    Put(at, OutputCoordinate(run, 2, v.z));
     Append(file, record, sizeof record);
   }
   for (const MeshFace& f : mesh.faces) {

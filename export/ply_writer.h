@@ -19,4 +19,4 @@ std::string CategoryNames(ObjectKinds kinds = kGeneratedObjectKinds);
 // `count` is the number of points the selection gives.
 void WritePointsPly(OutputFile* file, const Run& run, const FanAngles& fan, const Selection& selection,
                     uint64_t count, Progress* progress);
-void WriteWorldPly(OutputFile* file, const WorldMesh& mesh);
+void WriteWorldPly(OutputFile* file, const WorldMesh& mesh, const Run& run);

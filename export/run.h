@@ -12,7 +12,15 @@
 #include "simulator/flight_path.h"
 #include "world/mesh_object.h"
 #include "world/object_kinds.h"
+#include "world/terrain_grid.h"
 #include "world/world_files.h"
+
+// The raster of a run over the user's terrain, as run.json records it.
+struct RasterRecord {
+  std::string file;
+  double offset[3] = {};  // the raster's coordinates of the simulator's origin
+  std::string crs_wkt;    // the raster's coordinate system as WKT2 (2019); empty when it has none
+};
 
 // From run.json when the run has one; the defaults describe a run made before zorvik wrote it.
 struct RunInfo {
@@ -26,6 +34,8 @@ struct RunInfo {
   std::vector<Waypoint> waypoints;
   // run.json's "objects": the objects file of a run with -objects, as an absolute path.
   std::optional<std::string> objects;
+  // run.json's "terrain": the raster a run with -terrain flew over.
+  std::optional<RasterRecord> terrain;
 };
 
 // A line of data/movements.txt: the pose after the step's move.
@@ -47,7 +57,9 @@ using ScanReturns = std::vector<ScanReturn, LargePages<ScanReturn>>;
 
 struct Run {
   RunInfo info;
-  std::vector<TerrainVertex> terrain;  // kGridSize * kGridSize, row after row
+  // terrain.txt as a grid, its triangles filled (none touches a vertex without a height): the
+  // generated 33 x 33 or a raster's.
+  TerrainGrid terrain;
   std::vector<TreeLine> trees;
   std::vector<RockLine> rocks;
   std::vector<ObjectLine> objects;    // objects.txt, for a run with objects
@@ -61,6 +73,14 @@ struct Run {
   // `returns`; empty when not worked out.
   std::vector<uint16_t> intensity;
 };
+
+// A coordinate as the exporter writes it (points, trajectory, world mesh): a run over a raster's
+// in the raster's own coordinates, the simulator's plus run.json's offset, so the clouds lie on the
+// user's own data; the generated world's as logged (nothing is added, not even 0, which would turn
+// a -0 into 0).
+inline double OutputCoordinate(const Run& run, int axis, double value) {
+  return run.info.terrain ? value + run.info.terrain->offset[axis] : value;
+}
 
 // The kinds whose lists a run's outputs show: the generated world's, and building only for a run
 // that has a building, so a run without one lists what it always listed.

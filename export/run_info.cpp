@@ -19,6 +19,7 @@
 #include "simulator/flight_path.h"
 #include "simulator/simulator_constants.h"
 #include "simulator/survey.h"
+#include "world/raster_terrain.h"
 
 namespace {
 
@@ -143,6 +144,39 @@ std::vector<Waypoint> SurveyOf(const nlohmann::json& document) {
   return SurveyWaypoints(parsed, start_x, start_y);
 }
 
+// "terrain": {"file": PATH, "offset": [x, y, z], "crs_wkt": WKT}, the last only for a raster with
+// a coordinate system; nothing else.
+RasterRecord RasterOf(const nlohmann::json& terrain) {
+  if (!terrain.is_object()) throw ExportError("run.json: \"terrain\": must be an object, not " + terrain.dump());
+  for (const auto& [key, value] : terrain.items())
+    if (key != "file" && key != "offset" && key != "crs_wkt")
+      throw ExportError("run.json: \"terrain\": unknown key \"" + key + "\" (it holds \"file\", \"offset\" and " +
+                        "\"crs_wkt\")");
+  RasterRecord raster;
+  if (!terrain.contains("file") || !terrain.at("file").is_string() || terrain.at("file").get<std::string>().empty())
+    throw ExportError("run.json: \"terrain\": \"file\" must be the raster's path");
+  raster.file = terrain.at("file").get<std::string>();
+  const nlohmann::json* offset = terrain.contains("offset") ? &terrain.at("offset") : nullptr;
+  if (offset == nullptr || !offset->is_array() || offset->size() != 3)
+    throw ExportError("run.json: \"terrain\": \"offset\" must be [x, y, z]");
+  for (int a = 0; a < 3; ++a) {
+    const nlohmann::json& value = (*offset)[static_cast<std::size_t>(a)];
+    // Any projected coordinate system's numbers lie well within this; a larger one is no raster's.
+    if (!value.is_number() || !std::isfinite(value.get<double>()) || std::fabs(value.get<double>()) > kLargestOffset)
+      throw ExportError("run.json: \"terrain\": \"offset\" " + value.dump() + " is not a number from -1e9 to 1e9");
+    raster.offset[a] = value.get<double>();
+  }
+  if (terrain.contains("crs_wkt")) {
+    if (!terrain.at("crs_wkt").is_string() || terrain.at("crs_wkt").get<std::string>().empty())
+      throw ExportError("run.json: \"terrain\": \"crs_wkt\" must be the raster's coordinate system as WKT text");
+    raster.crs_wkt = terrain.at("crs_wkt").get<std::string>();
+    if (raster.crs_wkt.size() > kLongestLasWkt)
+      throw ExportError("run.json: \"terrain\": \"crs_wkt\" is " + std::to_string(raster.crs_wkt.size()) +
+                        " bytes, more than the " + std::to_string(kLongestLasWkt) + " a LAS record holds");
+  }
+  return raster;
+}
+
 }  // namespace
 
 RunInfo ReadRunInfo(const std::filesystem::path& run_dir) {
@@ -154,15 +188,14 @@ RunInfo ReadRunInfo(const std::filesystem::path& run_dir) {
   const nlohmann::json document = ParseStrictly(text);
   if (!document.is_object()) throw ExportError("run.json: must hold one object, not " + std::string(document.type_name()));
   info.present = true;
-  // A run over the user's own raster: its world is not one this tool can rebuild from a seed.
-  if (document.contains("terrain"))
-    throw ExportError("run.json: \"terrain\": the run flew over a raster terrain; zorvik-export rebuilds only the "
-                      "generated world");
+  if (document.contains("terrain")) info.terrain = RasterOf(document.at("terrain"));
   std::string refusal;
   if (document.contains("seed") && !document.at("seed").is_null())
     info.seed = static_cast<uint32_t>(WholeNumber(document, "seed", 0, 4294967295LL));
-  // A vertex holds one object, so the counts are bounded by the grid.
-  const long long vertices = static_cast<long long>(kGridSize) * kGridSize;
+  // A vertex holds one object, so the counts are bounded by the grid (a raster's, at its largest,
+  // until terrain.txt says how many of its vertices have heights).
+  const long long vertices = info.terrain ? static_cast<long long>(kMaxRasterSide) * kMaxRasterSide
+                                          : static_cast<long long>(kGridSize) * kGridSize;
   if (document.contains("trees")) info.trees = static_cast<int>(WholeNumber(document, "trees", 0, vertices));
   if (document.contains("rocks")) info.rocks = static_cast<int>(WholeNumber(document, "rocks", 0, vertices));
   if (document.contains("scanner") &&

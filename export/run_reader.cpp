@@ -63,7 +63,8 @@ void Claim(IdentifierKinds* kinds, const char* file, std::size_t line, const cha
 void ReadWorld(const std::filesystem::path& run_dir, Run* run, IdentifierKinds* kinds) {
   const std::string whence = run->info.present ? "as run.json says" : "zorvik's default world, as there is no run.json";
   WorldFileLines world = ReadWorldFiles(run_dir, static_cast<std::size_t>(run->info.trees),
-                                        static_cast<std::size_t>(run->info.rocks), whence);
+                                        static_cast<std::size_t>(run->info.rocks), whence,
+                                        run->info.terrain.has_value());
   kinds->kind.assign(kTerrainId + 1, 0);
   kinds->kind[kTerrainId] = kTerrainBits;
   for (std::size_t t = 0; t < world.trees.size(); ++t) {
@@ -81,9 +82,31 @@ void ReadWorld(const std::filesystem::path& run_dir, Run* run, IdentifierKinds* 
             static_cast<uint8_t>(run->objects[k].category));
   }
   kinds->listed = RunObjectKinds(*run);
-  run->terrain = std::move(world.terrain);
+  ResizeTerrainGrid(&run->terrain, world.terrain_rows, world.terrain_columns);
+  for (std::size_t k = 0; k < world.terrain.size(); ++k) {
+    double* v = &run->terrain.vertices[4 * k];
+    v[0] = world.terrain[k].x;
+    v[1] = world.terrain[k].y;
+    v[2] = world.terrain[k].z;
+  }
+  run->terrain.missing = std::move(world.terrain_missing);
+  FillGridTriangles(&run->terrain);
   run->trees = std::move(world.trees);
   run->rocks = std::move(world.rocks);
+}
+
+// How far beyond kStartReach a run's poses can lie along an axis because of its terrain: none for
+// the generated world (kStartReach covers it); for a raster, the farthest any of its vertices lies
+// from the origin along any axis (x and y up to its half-extent, z its largest height), since a
+// start over the raster and paths within it reach that far before the steps add theirs.
+double TerrainReach(const Run& run) {
+  if (!run.info.terrain) return 0;
+  double reach = 0;
+  for (std::size_t k = 0; k < VertexCount(run.terrain); ++k) {
+    const double* v = GridVertexAt(run.terrain, k);
+    reach = std::max({reach, std::fabs(v[0]), std::fabs(v[1]), VertexMissing(run.terrain, k) ? 0.0 : std::fabs(v[2])});
+  }
+  return reach;
 }
 
 // What a writer cut short leaves of a log line: a start of one, so only the characters of one.
@@ -105,6 +128,7 @@ std::vector<Pose> ReadMovements(const TextFile& file, std::size_t most_steps, co
                                 Run* run) {
   std::vector<Pose> poses;
   poses.reserve(std::min(file.text.size() / 80 + 1, most_steps));
+  const double terrain_reach = TerrainReach(*run);
   LineCursor cursor{&file};
   cursor.longest = kLongestMovementLine;
   std::string_view line;
@@ -137,7 +161,7 @@ std::vector<Pose> ReadMovements(const TextFile& file, std::size_t most_steps, co
     p.z = ReadReal(&r);
     p.heading = ReadReal(&r);
     EndFields(r);
-    const double reach = kStartReach + (static_cast<double>(p.time) + 1) * kStepReach;
+    const double reach = kStartReach + terrain_reach + (static_cast<double>(p.time) + 1) * kStepReach;
     const double position[] = {p.x, p.y, p.z};
     for (int a = 0; a < 3; ++a)
       if (std::fabs(position[a]) > reach)

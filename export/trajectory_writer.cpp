@@ -18,7 +18,7 @@ void WriteTrajectory(OutputFile* file, const Run& run, const Selection& selectio
     const Pose& p = run.poses[s];
     char line[256];
     char* at = std::to_chars(line, line + 16, p.time).ptr;
-    const double values[] = {p.x, p.y, p.z, 0.0, 0.0, std::sin(p.heading / 2), std::cos(p.heading / 2)};
+    const double values[] = {OutputCoordinate(run, 0, p.x), OutputCoordinate(run, 1, p.y), OutputCoordinate(run, 2, p.z), 0.0, 0.0, std::sin(p.heading / 2), std::cos(p.heading / 2)};
     for (int v = 0; v < 7; ++v) {
       *at++ = ' ';
       // Positions as logged; the quaternion with enough digits to give back the logged heading.

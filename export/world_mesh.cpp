@@ -87,23 +87,19 @@ void AddCapsule(WorldMesh* mesh, const Capsule& capsule, uint8_t category, int32
 WorldMesh MakeWorldMesh(const Run& run, const std::vector<TreeShape>& shapes) {
   WorldMesh mesh;
   const std::size_t capsules = run.trees.size() * 2 + run.rocks.size();  // RunObjects' count
-  mesh.vertices.reserve(run.terrain.size() + capsules * (2 + 2 * kCapsuleCapRings * kCapsuleSegments));
-  mesh.faces.reserve(2 * (kGridSize - 1) * (kGridSize - 1) + capsules * 4 * kCapsuleCapRings * kCapsuleSegments);
-  for (const TerrainVertex& t : run.terrain) mesh.vertices.push_back({t.x, t.y, t.z});
-  // The cells split along alternating diagonals, every triangle counter-clockwise from above, as
-  // the terrain's collision mesh is built; the terrain is the first geom, identifier 1.
-  auto vertex = [](int i, int j) { return static_cast<int32_t>(kGridSize * i + j); };
-  for (int i = 0; i + 1 < kGridSize; ++i) {
-    for (int j = 0; j + 1 < kGridSize; ++j) {
-      if ((i + j) % 2 == 0) {
-        mesh.faces.push_back({vertex(i, j), vertex(i + 1, j + 1), vertex(i, j + 1), static_cast<uint8_t>(kTerrainBits), kTerrainId});
-        mesh.faces.push_back({vertex(i, j), vertex(i + 1, j), vertex(i + 1, j + 1), static_cast<uint8_t>(kTerrainBits), kTerrainId});
-      } else {
-        mesh.faces.push_back({vertex(i, j), vertex(i + 1, j), vertex(i, j + 1), static_cast<uint8_t>(kTerrainBits), kTerrainId});
-        mesh.faces.push_back({vertex(i, j + 1), vertex(i + 1, j), vertex(i + 1, j + 1), static_cast<uint8_t>(kTerrainBits), kTerrainId});
-      }
-    }
+  mesh.vertices.reserve(VertexCount(run.terrain) + capsules * (2 + 2 * kCapsuleCapRings * kCapsuleSegments));
+  mesh.faces.reserve(TriangleCount(run.terrain) + capsules * 4 * kCapsuleCapRings * kCapsuleSegments);
+  // Every vertex of terrain.txt, in its order (one without a height at height 0, touched by no
+  // face), then the grid's triangles: the cells split along alternating diagonals, every triangle
+  // counter-clockwise from above, as the terrain's collision mesh is built; the terrain is the
+  // first geom, identifier 1.
+  for (std::size_t k = 0; k < VertexCount(run.terrain); ++k) {
+    const double* v = GridVertexAt(run.terrain, k);
+    mesh.vertices.push_back({v[0], v[1], v[2]});
   }
+  for (std::size_t t = 0; t + 2 < run.terrain.indices.size(); t += 3)
+    mesh.faces.push_back({run.terrain.indices[t], run.terrain.indices[t + 1], run.terrain.indices[t + 2],
+                          static_cast<uint8_t>(kTerrainBits), kTerrainId});
   for (const RunObject& object : RunObjects(run, shapes)) AddCapsule(&mesh, object.capsule, object.category, object.id);
   for (const MeshObject& object : run.object_meshes) {
     const auto first = static_cast<int32_t>(mesh.vertices.size());

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "export/export_constants.h"
@@ -12,6 +13,7 @@
 #include "world/geom_ids.h"
 #include "world/object_kinds.h"
 #include "world/objects_file.h"
+#include "world/terrain_mesh.h"
 #include "world/world.h"
 
 RebuiltWorld::RebuiltWorld() : world(std::make_unique<World>()) {
@@ -84,16 +86,34 @@ std::unique_ptr<RebuiltWorld> RebuildWorld(const Run& run, const std::string& ne
   if (run.info.seed) std::srand(*run.info.seed);
   auto rebuilt = std::make_unique<RebuiltWorld>();
   const World& w = *rebuilt->world;
-  GenerateWorld(rebuilt->world.get(), rebuilt->space, static_cast<int>(run.trees.size()),
-                static_cast<int>(run.rocks.size()));
+  if (run.info.terrain) {
+    // A raster's terrain is terrain.txt's grid itself (its heights to six decimals, none where the
+    // raster had no data); the trees and rocks are then drawn on it as zorvik drew them.
+    World* world = rebuilt->world.get();
+    world->space = rebuilt->space;
+    world->terrain_grid = run.terrain;
+    BuildTerrainMesh(world);
+    try {
+      PlaceTreesAndRocks(world, static_cast<int>(run.trees.size()), static_cast<int>(run.rocks.size()));
+    } catch (const std::invalid_argument&) {
+      throw ExportError(needed_by + ": " + std::to_string(run.trees.size()) + " trees and " +
+                        std::to_string(run.rocks.size()) + " rocks do not fit on the " +
+                        std::to_string(PresentVertexCount(run.terrain)) + " vertices with heights of terrain.txt");
+    }
+  } else {
+    GenerateWorld(rebuilt->world.get(), rebuilt->space, static_cast<int>(run.trees.size()),
+                  static_cast<int>(run.rocks.size()));
+  }
   auto Check = [&](const std::string& file, std::size_t line, const std::string& field, double value,
                    double printed, const RunInfo& info) {
     CheckField(needed_by, file, line, field, value, printed, info);
   };
-  for (int i = 0; i < kGridSize; ++i)
-    for (int j = 0; j < kGridSize; ++j)
-      Check("terrain.txt", static_cast<std::size_t>(kGridSize * i + j + 1), "height", GridVertex(w.terrain_grid, i, j)[2],
-            run.terrain[static_cast<std::size_t>(kGridSize * i + j)].z, run.info);
+  // A raster's grid is terrain.txt's own: only the generated one is drawn again and checked.
+  if (!run.info.terrain)
+    for (int i = 0; i < kGridSize; ++i)
+      for (int j = 0; j < kGridSize; ++j)
+        Check("terrain.txt", static_cast<std::size_t>(kGridSize * i + j + 1), "height",
+              GridVertex(w.terrain_grid, i, j)[2], GridVertex(run.terrain, i, j)[2], run.info);
   for (std::size_t t = 0; t < run.trees.size(); ++t) {
     const Tree& tree = w.trees[t];
     const TreeLine& line = run.trees[t];

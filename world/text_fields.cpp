@@ -137,6 +137,15 @@ double ReadReal(FieldReader* reader) {
   return value;
 }
 
+bool ReadWord(FieldReader* reader, std::string_view word) {
+  if (reader->at > reader->end) return false;
+  const char* stop = FieldStop(*reader, reader->at);
+  if (std::string_view(reader->at, static_cast<std::size_t>(stop - reader->at)) != word) return false;
+  ++reader->field;
+  reader->at = stop + 1;
+  return true;
+}
+
 void EndFields(const FieldReader& reader) {
   if (reader.at <= reader.end)
     FailLine(*reader.file, reader.line,

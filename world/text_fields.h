@@ -64,6 +64,8 @@ FieldReader StartFields(const TextFile& file, long line, std::string_view text, 
                         char separator);
 int32_t ReadInt(FieldReader* reader);
 double ReadReal(FieldReader* reader);
+// Reads the next field when it is exactly `word` and says so; otherwise reads nothing.
+bool ReadWord(FieldReader* reader, std::string_view word);
 // After the last field: the line must end here.
 void EndFields(const FieldReader& reader);
 // A TextFileError for the field last read (or `field`, from 1), with `what` after the place.

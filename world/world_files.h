@@ -39,7 +39,12 @@ struct RockLine {
 
 // The three files as read.
 struct WorldFileLines {
-  std::vector<TerrainVertex> terrain;  // kGridSize * kGridSize, row after row
+  // terrain_rows * terrain_columns, row after row: the generated grid's 33 x 33, or a raster's.
+  std::vector<TerrainVertex> terrain;
+  int terrain_rows = 0;
+  int terrain_columns = 0;
+  // 1 per vertex, 1 where terrain.txt has no height (`none`; its z is 0); empty when none is missing.
+  std::vector<uint8_t> terrain_missing;
   std::vector<TreeLine> trees;
   std::vector<RockLine> rocks;
 };
@@ -53,8 +58,13 @@ bool WriteWorldFiles(const World& world, const std::string& folder = {}, FILE* m
 // `rocks` rocks (`whence` says who says so, for the message when a file holds another number).
 // Checks each line's fields, the terrain's grid coordinates and the objects' sizes; a fault is a
 // TextFileError (world/text_fields.h) naming the file, the line and the field.
+//
+// With `raster_grid`, terrain.txt is a raster's: any grid of 2 to kMaxRasterSide rows and columns,
+// heights `none` allowed. Its shape comes from the coordinates: row i's vertices share one x, and
+// column j's one y, so the columns are the lines before x first changes. Every row then has that
+// many lines, x rising from row to row and y from column to column.
 WorldFileLines ReadWorldFiles(const std::filesystem::path& dir, std::size_t trees, std::size_t rocks,
-                              const std::string& whence);
+                              const std::string& whence, bool raster_grid = false);
 // The names of a tree line's and a rock line's fields, for messages about them.
 extern const char* const kTreeFields[5];
 extern const char* const kRockFields[8];

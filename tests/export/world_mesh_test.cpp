@@ -70,17 +70,54 @@ TEST(WorldMeshTest, CapsulesAreClosedOutwardAndWithinTheStatedError) {
 
 TEST(WorldMeshTest, TerrainHeightFollowsTheMeshTriangles) {
   ::Run run;  // the run record, not the test's Run()
+  ResizeTerrainGrid(&run.terrain, kGridSize, kGridSize);
   for (int i = 0; i < kGridSize; ++i)
-    for (int j = 0; j < kGridSize; ++j)
-      run.terrain.push_back({static_cast<double>(100 * i / 32 - 50), static_cast<double>(100 * j / 32 - 50),
-                             static_cast<double>((i * 7 + j * 3) % 4) * 0.75});
-  for (const TerrainVertex& v : run.terrain) EXPECT_NEAR(TerrainHeight(run, v.x, v.y), v.z, 1e-12);
+    for (int j = 0; j < kGridSize; ++j) {
+      double* v = GridVertex(run.terrain, i, j);
+      v[0] = static_cast<double>(100 * i / 32 - 50), v[1] = static_cast<double>(100 * j / 32 - 50);
+      v[2] = static_cast<double>((i * 7 + j * 3) % 4) * 0.75;
+    }
+  for (std::size_t k = 0; k < VertexCount(run.terrain); ++k) {
+    const double* v = GridVertexAt(run.terrain, k);
+    EXPECT_NEAR(TerrainHeight(run, v[0], v[1]), v[2], 1e-12);
+  }
   // Cell (0, 0) splits along (0, 0)-(1, 1): its centre is the mean of those two corners.
-  const double z00 = run.terrain[0].z, z11 = run.terrain[34].z;
+  const double z00 = GridVertex(run.terrain, 0, 0)[2], z11 = GridVertex(run.terrain, 1, 1)[2];
   EXPECT_NEAR(TerrainHeight(run, -48.5, -48.5), (z00 + z11) / 2, 1e-12);
   // Cell (0, 1) splits along (1, 1)-(0, 2).
-  const double z02 = run.terrain[2].z;
+  const double z02 = GridVertex(run.terrain, 0, 2)[2];
   EXPECT_NEAR(TerrainHeight(run, -48.5, -45.5), (z11 + z02) / 2, 1e-12);
+}
+
+// A raster's grid of any shape, one vertex without a height: no triangle of the mesh touches it,
+// the height there is not a number, and the cells away from it keep both triangles.
+TEST(WorldMeshTest, ARastersGridLeavesOutTheTrianglesOfAMissingVertex) {
+  ::Run run;
+  run.info.terrain = RasterRecord{"dem.tif", {500000, 5000000, 0}, ""};
+  constexpr int kRows = 4, kColumns = 3;  // rows along x, 2 units apart; columns along y
+  ResizeTerrainGrid(&run.terrain, kRows, kColumns);
+  for (int i = 0; i < kRows; ++i)
+    for (int j = 0; j < kColumns; ++j) {
+      double* v = GridVertex(run.terrain, i, j);
+      v[0] = 2.0 * i - 3, v[1] = 2.0 * j - 2, v[2] = 100 + i + 0.5 * j;
+    }
+  run.terrain.missing.assign(VertexCount(run.terrain), 0);
+  run.terrain.missing[VertexIndex(run.terrain, 1, 1)] = 1;
+  FillGridTriangles(&run.terrain);
+  const WorldMesh mesh = MakeWorldMesh(run, {});
+  ASSERT_EQ(mesh.vertices.size(), 12u);  // every line of terrain.txt, in its order
+  // 6 cells of 2 triangles; with the checkerboard split all four cells around (1, 1) (1 + 1 even)
+  // have a diagonal ending there, so all eight of their triangles touch it and go.
+  EXPECT_EQ(mesh.faces.size(), 12u - 8u);
+  const auto missing = static_cast<int32_t>(VertexIndex(run.terrain, 1, 1));
+  for (const MeshFace& f : mesh.faces) {
+    EXPECT_NE(f.a, missing);
+    EXPECT_NE(f.b, missing);
+    EXPECT_NE(f.c, missing);
+    EXPECT_EQ(f.object_id, 1);
+  }
+  EXPECT_TRUE(std::isnan(TerrainHeight(run, -1, 0)));           // at the missing vertex
+  EXPECT_NEAR(TerrainHeight(run, 2, 1), 100 + 2.5 + 0.75, 1e-12);  // cell (2, 1), a plane
 }
 
 }  // namespace
