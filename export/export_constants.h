@@ -31,7 +31,8 @@ constexpr std::size_t kShortestScanLine = 12;
 // than one unit along any axis (forward or back 1, climb or descend 0.5), so the pose of time t
 // lies within kStartReach + (t + 1) * kStepReach of the origin along each axis.
 // A run over a raster adds the farthest its vertices lie from the origin along an axis
-// (run_reader.cpp), since its start and paths may lie anywhere over the raster.
+// (run_reader.cpp), since its start and paths may lie anywhere over the raster; a start given by
+// -start farther out than kStartReach takes its place.
 constexpr double kStartReach = 150;
 constexpr double kStepReach = 1.0;
 // The largest |offset| run.json's "terrain" may give: projected coordinate systems' eastings and

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ struct RunInfo {
   std::optional<std::string> objects;
   // run.json's "terrain": the raster a run with -terrain flew over.
   std::optional<RasterRecord> terrain;
+  // run.json's "start": where the helicopter started (x, y, z), in the simulator's frame.
+  std::optional<std::array<double, 3>> start;
 };
 
 // A line of data/movements.txt: the pose after the step's move.

@@ -144,6 +144,20 @@ std::vector<Waypoint> SurveyOf(const nlohmann::json& document) {
   return SurveyWaypoints(parsed, start_x, start_y);
 }
 
+// "start": [x, y, z] or [x, y, z, heading], finite numbers no farther out than any raster's
+// coordinates (a start over a raster stands at its heights).
+std::array<double, 3> StartOf(const nlohmann::json& start) {
+  if (!start.is_array() || (start.size() != 3 && start.size() != 4))
+    throw ExportError("run.json: \"start\": must be [x, y, z] or [x, y, z, heading]");
+  std::array<double, 3> position{};
+  for (std::size_t a = 0; a < 3; ++a) {
+    if (!start[a].is_number() || !std::isfinite(start[a].get<double>()) || std::fabs(start[a].get<double>()) > kLargestOffset)
+      throw ExportError("run.json: \"start\": " + start[a].dump() + " is not a finite number within 1e9");
+    position[a] = start[a].get<double>();
+  }
+  return position;
+}
+
 // "terrain": {"file": PATH, "offset": [x, y, z], "crs_wkt": WKT}, the last only for a raster with
 // a coordinate system; nothing else.
 RasterRecord RasterOf(const nlohmann::json& terrain) {
@@ -189,6 +203,7 @@ RunInfo ReadRunInfo(const std::filesystem::path& run_dir) {
   if (!document.is_object()) throw ExportError("run.json: must hold one object, not " + std::string(document.type_name()));
   info.present = true;
   if (document.contains("terrain")) info.terrain = RasterOf(document.at("terrain"));
+  if (document.contains("start")) info.start = StartOf(document.at("start"));
   std::string refusal;
   if (document.contains("seed") && !document.at("seed").is_null())
     info.seed = static_cast<uint32_t>(WholeNumber(document, "seed", 0, 4294967295LL));

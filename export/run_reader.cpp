@@ -129,6 +129,10 @@ std::vector<Pose> ReadMovements(const TextFile& file, std::size_t most_steps, co
   std::vector<Pose> poses;
   poses.reserve(std::min(file.text.size() / 80 + 1, most_steps));
   const double terrain_reach = TerrainReach(*run);
+  // A start given by -start may lie farther out than the usual one.
+  double start_reach = kStartReach;
+  if (run->info.start)
+    for (const double c : *run->info.start) start_reach = std::max(start_reach, std::fabs(c));
   LineCursor cursor{&file};
   cursor.longest = kLongestMovementLine;
   std::string_view line;
@@ -161,7 +165,7 @@ std::vector<Pose> ReadMovements(const TextFile& file, std::size_t most_steps, co
     p.z = ReadReal(&r);
     p.heading = ReadReal(&r);
     EndFields(r);
-    const double reach = kStartReach + terrain_reach + (static_cast<double>(p.time) + 1) * kStepReach;
+    const double reach = start_reach + terrain_reach + (static_cast<double>(p.time) + 1) * kStepReach;
     const double position[] = {p.x, p.y, p.z};
     for (int a = 0; a < 3; ++a)
       if (std::fabs(position[a]) > reach)

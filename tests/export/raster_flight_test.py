@@ -164,6 +164,17 @@ class RasterFlightTest(unittest.TestCase):
         self.assertEqual(first[:4], ["0", "1041.000000", "2031.000000", f"{risen[2]:f}"])
         self.assertIn("ENGCRS", las_header_and_wkt(os.path.join(out, "points.las"))[1])
 
+    def test_a_start_far_out_over_the_generated_world_is_exported(self):
+        # -start takes coordinates up to 1000 with any world; the exporter's reach of the poses
+        # grows with the start instead of refusing a flight that zorvik flew.
+        run = run_fixture.fly(ZORVIK, frames=10, options=("-start", "900,-700,400"))
+        self.addCleanup(shutil.rmtree, run, True)
+        out = os.path.join(run, "out")
+        run_fixture.export(EXPORTER, run, out, "--only", "trajectory")
+        with open(os.path.join(out, "trajectory.txt")) as f:
+            first = f.readlines()[1].split()
+        self.assertEqual(first[1:4], ["900.000000", "-700.000000", "400.000000"])
+
     def test_exported_outputs_lie_in_the_rasters_coordinates_and_coordinate_system(self):
         # A UTM raster (EPSG:32633, its centre at 500041, 5000031) with a no-data patch under the
         # flight, and trees and rocks on it, as the exporter rebuilds them.
