@@ -25,13 +25,6 @@ void WriteText(const std::filesystem::path& path, const std::string& text) {
   out << text;
 }
 
-class RasterTerrainTest : public ::testing::Test {
- protected:
-  void SetUp() override { dInitODE2(0); }
-  void TearDown() override { dCloseODE(); }
-  TemporaryDirectory dir_;
-};
-
 // 4 columns x 3 lines; the line "north" is the first. The cell at column 1 of the middle line is
 // no-data.
 constexpr const char* kSmallBody =
@@ -39,12 +32,23 @@ constexpr const char* kSmallBody =
     "5 -9999 7 8\n"
     "9 10 11 12\n";
 
+class RasterTerrainTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dInitODE2(0); }
+  void TearDown() override { dCloseODE(); }
+  // The small grid of kSmallBody, written as an ASCII grid and read back.
+  void ReadSmallRaster(RasterTerrain* raster) {
+    const auto file = dir_.path() / "small.asc";
+    WriteText(file, AsciiGrid(4, 3, kSmallBody));
+    std::string error;
+    ASSERT_TRUE(ReadRasterTerrain(file.string(), raster, &error)) << error;
+  }
+  TemporaryDirectory dir_;
+};
+
 TEST_F(RasterTerrainTest, CellCentresAreVerticesAboutTheRastersCentreRowsEastColumnsNorth) {
-  const auto file = dir_.path() / "small.asc";
-  WriteText(file, AsciiGrid(4, 3, kSmallBody));
   RasterTerrain raster;
-  std::string error;
-  ASSERT_TRUE(ReadRasterTerrain(file.string(), &raster, &error)) << error;
+  ASSERT_NO_FATAL_FAILURE(ReadSmallRaster(&raster));
   const TerrainGrid& grid = raster.grid;
   ASSERT_EQ(grid.rows, 4);     // along x: the raster's columns
   ASSERT_EQ(grid.columns, 3);  // along y: the raster's lines, south first
@@ -72,11 +76,8 @@ TEST_F(RasterTerrainTest, CellCentresAreVerticesAboutTheRastersCentreRowsEastCol
 // Rays straight down: through the no-data vertex's triangles they pass; elsewhere they meet the
 // split rule's triangles at the interpolated height.
 TEST_F(RasterTerrainTest, RaysPassWhereTrianglesWouldTouchANoDataVertexAndHitElsewhere) {
-  const auto file = dir_.path() / "small.asc";
-  WriteText(file, AsciiGrid(4, 3, kSmallBody));
   RasterTerrain raster;
-  std::string error;
-  ASSERT_TRUE(ReadRasterTerrain(file.string(), &raster, &error)) << error;
+  ASSERT_NO_FATAL_FAILURE(ReadSmallRaster(&raster));
   dSpaceID space = dSimpleSpaceCreate(nullptr);
   auto world = std::make_unique<World>();
   BuildRasterTerrain(world.get(), space, raster.grid);
@@ -159,11 +160,8 @@ TEST_F(RasterTerrainTest, UnusableRastersAreRefusedNamingTheFileAndTheReason) {
 }
 
 TEST_F(RasterTerrainTest, TreesAndRocksStandOnVerticesWithHeightsOnly) {
-  const auto file = dir_.path() / "small.asc";
-  WriteText(file, AsciiGrid(4, 3, kSmallBody));
   RasterTerrain raster;
-  std::string error;
-  ASSERT_TRUE(ReadRasterTerrain(file.string(), &raster, &error)) << error;
+  ASSERT_NO_FATAL_FAILURE(ReadSmallRaster(&raster));
   dSpaceID space = dSimpleSpaceCreate(nullptr);
   auto world = std::make_unique<World>();
   BuildRasterTerrain(world.get(), space, raster.grid);
@@ -181,11 +179,8 @@ TEST_F(RasterTerrainTest, TreesAndRocksStandOnVerticesWithHeightsOnly) {
 }
 
 TEST_F(RasterTerrainTest, HighestHeightNearLooksOnlyWithinTheRadius) {
-  const auto file = dir_.path() / "small.asc";
-  WriteText(file, AsciiGrid(4, 3, kSmallBody));
   RasterTerrain raster;
-  std::string error;
-  ASSERT_TRUE(ReadRasterTerrain(file.string(), &raster, &error)) << error;
+  ASSERT_NO_FATAL_FAILURE(ReadSmallRaster(&raster));
   EXPECT_EQ(HighestHeightNear(raster.grid, -3, -2, 0.5), 9);
   EXPECT_EQ(HighestHeightNear(raster.grid, -3, -2, 2.1), 10);  // (-1, -2); (-1, 0) is missing
   EXPECT_EQ(HighestHeightNear(raster.grid, 0, 0, 100), 12);
