@@ -248,8 +248,11 @@ bool LogStep(Logs* logs, const Movement& movement, const ScanPattern& pattern, c
     // Stretches taken in turn by whichever thread is free, so that a thread slow to start costs
     // the others nothing; the first stretch goes straight into the block.
     const int stretches = (rays + kRaysPerStretch - 1) / kRaysPerStretch;
-    if (static_cast<int>(logs->part_blocks.size()) < stretches) logs->part_blocks.resize(static_cast<size_t>(stretches));
-    std::vector<size_t> sizes(static_cast<size_t>(stretches));
+    if (static_cast<int>(logs->part_blocks.size()) < stretches) {
+      logs->part_blocks.resize(static_cast<size_t>(stretches));
+      logs->part_sizes.resize(static_cast<size_t>(stretches));
+    }
+    std::vector<size_t>& sizes = logs->part_sizes;
     std::atomic<int> next{0};
     threads.run([&](int) {
       for (int stretch; (stretch = next.fetch_add(1, std::memory_order_relaxed)) < stretches;) {
@@ -262,7 +265,7 @@ bool LogStep(Logs* logs, const Movement& movement, const ScanPattern& pattern, c
     });
     // One block, written at once as on one thread.
     size_t total = 0;
-    for (size_t size : sizes) total += size;
+    for (int stretch = 0; stretch < stretches; ++stretch) total += sizes[static_cast<size_t>(stretch)];
     if (block.size() < total) block.resize(total);
     block_size = sizes[0];
     for (int stretch = 1; stretch < stretches; ++stretch) {

@@ -54,6 +54,8 @@ struct Logs {
   // The scan lines of the later stretches of rays when threads share the formatting, appended to
   // `block` in order before it is written.
   std::vector<std::vector<char>> part_blocks;
+  // How much of each stretch's block (block itself for the first) its lines fill; kept with them.
+  std::vector<size_t> part_sizes;
   // The text of each angle of the pattern's two tables (by slot), made when first logged and
   // reused while the slot's angle stays the same: the angles are the same in every step.
   std::vector<AngleText> azimuth_texts;
