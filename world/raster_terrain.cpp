@@ -1,98 +1,78 @@
 #include "world/raster_terrain.h"
 
-#include <cpl_conv.h>
-#include <cpl_error.h>
-#include <gdal.h>
-#include <ogr_srs_api.h>
+#include <dlfcn.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include "world/raster_file.h"
 #include "world/terrain_mesh.h"
 #include "world/world.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
-// GDAL's last message, or a fallback when it left none.
-std::string GdalReason(const char* fallback) {
-  const char* message = CPLGetLastErrorMsg();
-  return message != nullptr && message[0] != '\0' ? std::string(message) : std::string(fallback);
+// Where the reader module may be: beside the running program, beside the library or module that
+// holds this code (the Python module), then where the build put it.
+std::vector<fs::path> RasterReaderPlaces() {
+  std::vector<fs::path> places;
+  std::error_code error;
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  if (!error) places.push_back(program.parent_path() / kRasterFileModule);
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void*>(&ReadRasterTerrain), &info) != 0 && info.dli_fname != nullptr &&
+      fs::path(info.dli_fname).has_parent_path())
+    places.push_back(fs::path(info.dli_fname).parent_path() / kRasterFileModule);
+  places.push_back(ZORVIK_RASTER_FILE_MODULE);
+  return places;
 }
 
-void RegisterDrivers() {
+// The module's reader, loaded on the first raster and kept for the rest of the process; null, with
+// the reason in *error, when it cannot be loaded.
+ReadRasterFileFunction LoadRasterReader(std::string* error) {
   static std::once_flag once;
-  std::call_once(once, [] { GDALAllRegister(); });
-}
-
-// Closes the dataset and restores GDAL's error handler whichever way the read ends.
-struct OpenRaster {
-  GDALDatasetH dataset = nullptr;
-  OpenRaster() { CPLPushErrorHandler(CPLQuietErrorHandler); }
-  ~OpenRaster() {
-    if (dataset != nullptr) GDALClose(dataset);
-    CPLPopErrorHandler();
-  }
-};
-
-std::string CoordinateSystemWkt(GDALDatasetH dataset) {
-  OGRSpatialReferenceH srs = GDALGetSpatialRef(dataset);
-  if (srs == nullptr) return {};
-  char* wkt = nullptr;
-  const char* const options[] = {"FORMAT=WKT2_2019", "MULTILINE=NO", nullptr};
-  std::string text;
-  if (OSRExportToWktEx(srs, &wkt, options) == OGRERR_NONE && wkt != nullptr) text = wkt;
-  CPLFree(wkt);
-  return text;
+  static ReadRasterFileFunction read = nullptr;
+  static std::string failure;
+  std::call_once(once, [] {
+    for (const fs::path& place : RasterReaderPlaces()) {
+      std::error_code missing;
+      if (!fs::exists(place, missing)) continue;
+      void* module = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (module == nullptr) {
+        const char* reason = dlerror();
+        failure = reason != nullptr ? reason : place.string();
+        return;
+      }
+      read = reinterpret_cast<ReadRasterFileFunction>(dlsym(module, kRasterFileEntryPoint));
+      if (read == nullptr) failure = place.string() + " has no " + kRasterFileEntryPoint;
+      return;
+    }
+    failure = std::string(kRasterFileModule) + " is neither beside the program nor at " + ZORVIK_RASTER_FILE_MODULE;
+  });
+  if (read == nullptr) *error = failure;
+  return read;
 }
 
 }  // namespace
 
 bool ReadRasterTerrain(const std::string& file, RasterTerrain* raster, std::string* error) {
-  RegisterDrivers();
-  OpenRaster open;
-  CPLErrorReset();
-  open.dataset = GDALOpen(file.c_str(), GA_ReadOnly);
-  if (open.dataset == nullptr) {
-    *error = "-terrain " + file + ": cannot read the raster: " + GdalReason("not a raster GDAL reads");
+  std::string failure;
+  const ReadRasterFileFunction read = LoadRasterReader(&failure);
+  if (read == nullptr) {
+    *error = "-terrain " + file + ": cannot load the raster reader: " + failure;
     return false;
   }
-  const int width = GDALGetRasterXSize(open.dataset), height = GDALGetRasterYSize(open.dataset);
-  if (GDALGetRasterCount(open.dataset) < 1) {
-    *error = "-terrain " + file + ": the raster has no band of heights";
-    return false;
-  }
-  if (width > kMaxRasterSide || height > kMaxRasterSide) {
-    *error = "-terrain " + file + ": the raster is " + std::to_string(width) + " x " + std::to_string(height) +
-             " cells; at most " + std::to_string(kMaxRasterSide) + " x " + std::to_string(kMaxRasterSide) +
-             " are read";
-    return false;
-  }
-  if (width < 2 || height < 2) {
-    *error = "-terrain " + file + ": the raster is " + std::to_string(width) + " x " + std::to_string(height) +
-             " cells; at least 2 x 2 make a triangle";
-    return false;
-  }
-  // A raster without a geotransform has cells one unit wide, its first line the northernmost.
-  double gt[6] = {0, 1, 0, 0, 0, -1};
-  if (GDALGetGeoTransform(open.dataset, gt) != CE_None) {
-    gt[0] = 0, gt[1] = 1, gt[2] = 0, gt[3] = 0, gt[4] = 0, gt[5] = -1;
-  }
-  if (gt[2] != 0 || gt[4] != 0 || gt[1] == 0 || gt[5] == 0) {
-    *error = "-terrain " + file +
-             ": the raster is rotated or sheared (its geotransform has terms " + std::to_string(gt[2]) + " and " +
-             std::to_string(gt[4]) + "); only north-up rasters are read";
-    return false;
-  }
-
-  GDALRasterBandH band = GDALGetRasterBand(open.dataset, 1);
-  int has_no_data = 0;
-  const double no_data = GDALGetRasterNoDataValue(band, &has_no_data);
-
+  RasterFile cells;
+  if (!read(file.c_str(), &cells, error)) return false;
+  const int width = cells.width, height = cells.height;
+  const double* gt = cells.geotransform;
   raster->file = file;
-  raster->crs_wkt = CoordinateSystemWkt(open.dataset);
+  raster->crs_wkt = std::move(cells.crs_wkt);
   raster->offset[0] = gt[0] + gt[1] * width / 2.0;
   raster->offset[1] = gt[3] + gt[5] * height / 2.0;
   raster->offset[2] = 0;
@@ -102,13 +82,8 @@ bool ReadRasterTerrain(const std::string& file, RasterTerrain* raster, std::stri
   grid.missing.assign(VertexCount(grid), 0);
   bool any_missing = false;
   raster->highest = -std::numeric_limits<double>::infinity();
-  std::vector<double> line(static_cast<std::size_t>(width));
   for (int pixel_line = 0; pixel_line < height; ++pixel_line) {
-    if (GDALRasterIO(band, GF_Read, 0, pixel_line, width, 1, line.data(), width, 1, GDT_Float64, 0, 0) != CE_None) {
-      *error = "-terrain " + file + ": cannot read line " + std::to_string(pixel_line + 1) + " of the raster: " +
-               GdalReason("read failed");
-      return false;
-    }
+    const double* line = cells.values.data() + static_cast<std::size_t>(pixel_line) * static_cast<std::size_t>(width);
     const double y = gt[5] * (pixel_line + 0.5 - height / 2.0);
     const int column = gt[5] < 0 ? height - 1 - pixel_line : pixel_line;
     for (int pixel = 0; pixel < width; ++pixel) {
@@ -116,8 +91,8 @@ bool ReadRasterTerrain(const std::string& file, RasterTerrain* raster, std::stri
       double* v = GridVertex(grid, row, column);
       v[0] = gt[1] * (pixel + 0.5 - width / 2.0);
       v[1] = y;
-      const double z = line[static_cast<std::size_t>(pixel)];
-      if (std::isnan(z) || (has_no_data != 0 && z == no_data) || !std::isfinite(z)) {
+      const double z = line[pixel];
+      if (std::isnan(z) || (cells.has_no_data && z == cells.no_data) || !std::isfinite(z)) {
         grid.missing[VertexIndex(grid, row, column)] = 1;
         any_missing = true;
         v[2] = 0;

@@ -10,13 +10,10 @@
 
 #include <string>
 
+#include "world/raster_file.h"
 #include "world/terrain_grid.h"
 
 struct World;
-
-// Rasters larger than this along either side are refused: 4096^2 cells make 33M triangles, about
-// what the collision index and ODE's mesh tree hold in a few GB.
-constexpr int kMaxRasterSide = 4096;
 
 // A raster as read: its grid in the world's frame and where that frame lies in the raster's own.
 struct RasterTerrain {
@@ -27,7 +24,8 @@ struct RasterTerrain {
   double highest = 0;    // the highest height of any present vertex
 };
 
-// Reads `file` into *raster. A file GDAL cannot open or read, a rotated or sheared raster, one
+// Reads `file` into *raster, through the raster reader module (loaded on the first call). A module
+// that cannot be loaded, a file GDAL cannot open or read, a rotated or sheared raster, one
 // larger than kMaxRasterSide along a side, one smaller than 2 x 2 cells or one without a single
 // triangle of heights is refused: false, with a message naming the file and the reason in *error.
 bool ReadRasterTerrain(const std::string& file, RasterTerrain* raster, std::string* error);
