@@ -1,5 +1,8 @@
 #include "scanner/laser_fan.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "geometry/matrices.h"
 #include "geometry/vectors.h"
 #include "world/object_kinds.h"
@@ -101,6 +104,23 @@ void AimLaserFan(LaserFan* fan, const ScanPattern& pattern, int32_t time, dSpace
   Matrix4 R4;
   MakeIdentityMatrix4(R4);
   CopyMatrix3(R4, pose);
+  const double start = pattern.min_range;
+  // The same turn as at the last aim (the helicopter kept its heading): every ray's direction is
+  // the one ODE already holds, so only the origins move, without normalising each direction
+  // twice again. The geoms end exactly as a full aim leaves them.
+  if (static_cast<int>(fan->world_directions.size()) == rays &&
+      std::equal(std::begin(R4), std::end(R4), std::begin(fan->aimed_turn))) {
+    for (int k = 0; k < rays; ++k) {
+      const std::array<double, 3>& direction = fan->world_directions[k];
+      dGeomSetPosition(fan->rays[k], origin[0] + start * direction[0], origin[1] + start * direction[1],
+                       origin[2] + start * direction[2]);
+      const RayAngles angles = RayAnglesAt(pattern, fan->angles, time, k);
+      fan->records[k] = LaserRay{fan->rays[k], angles.azimuth, angles.elevation, pattern.max_range, 0, nullptr, start};
+    }
+    return;
+  }
+  fan->world_directions.resize(static_cast<std::size_t>(rays));
+  std::copy(std::begin(R4), std::end(R4), std::begin(fan->aimed_turn));
   for (int k = 0; k < rays; ++k) {
     Vector4 d;
     MakeOriginVector4(d);
@@ -108,11 +128,13 @@ void AimLaserFan(LaserFan* fan, const ScanPattern& pattern, int32_t time, dSpace
     Vector4 w;
     TransformVector4(w, R4, d);
     AimLaserRay(fan, pattern, origin, w, RayAnglesAt(pattern, fan->angles, time, k), k);
+    for (int i = 0; i < 3; ++i) fan->world_directions[k][i] = w[i];
   }
 }
 
 void DestroyLaserRays(LaserFan* fan) {
   fan->frame_directions.clear();
+  fan->world_directions.clear();
   for (std::size_t k = 0; k < fan->rays.size(); ++k) {
     if (fan->rays[k] == nullptr) continue;
     fan->records[k] = LaserRay{};

@@ -37,6 +37,11 @@ struct LaserFan {
   // aimed cast for a pattern whose directions never change from step to step (not a rotating
   // one); emptied with the rays.
   std::vector<std::array<double, 3>> frame_directions;
+  // The same rays' unit directions in the world at the last aim, and the turn that made them (the
+  // pose's rotation block): while the turn stays the same, an aim only moves the rays' origins.
+  // Emptied with the rays.
+  std::vector<std::array<double, 3>> world_directions;
+  double aimed_turn[16] = {};
 };
 
 // Casts the pattern's rays of logged step `time` into `space` from origin, turned by the
