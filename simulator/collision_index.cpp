@@ -8,6 +8,9 @@
 namespace {
 
 constexpr double kCellSize = 4.0;  // about one rock across: a 16-unit ray's box covers ~25 cells
+// How far beside a ray's path a cell may lie and still be searched: far more than any rounding of
+// the path's ends (about 1e-13 here), far less than a cell.
+constexpr double kRayPathMargin = 1e-3;
 // A geom whose box would fill more cells than this is cheaper to offer to every ray.
 constexpr int kMaxCellsPerGeom = 64;
 // A mesh's triangle buckets: about this many triangles a cell (a cell then spans a few of the
@@ -197,7 +200,56 @@ void Find(const CollisionIndex& index, QueryScratch q, const dReal* box) {
   FinishQuery(index, q, box);
 }
 
+// As Find, but of each row of cells only those the ray's path crosses (within kRayPathMargin), not
+// the whole of its box: a geom the ray meets holds the meeting point in its box, and that point
+// lies on the path, so every pair that can give a contact is still offered, in the same order.
+// The path runs between opposite corners of the ray's box: from its lowest x and y to its highest
+// when `rising`, else from its lowest x and highest y.
+void FindAlongRay(const CollisionIndex& index, QueryScratch q, const dReal* box, bool rising) {
+  for (int i = 0; i < 6; ++i)
+    if (!std::isfinite(box[i])) return Find(index, q, box);
+  StartQuery(index, q);
+  if (BoxMeetsGrid(index, box)) {
+    int cx0, cx1, cy0, cy1;
+    CellRange(box[2], box[3], index.y0, index.cell_size, index.rows, cy0, cy1);
+    const double x0 = box[0], width = box[1] - box[0];
+    const double ya = rising ? box[2] : box[3], rise = rising ? box[3] - box[2] : box[2] - box[3];
+    const bool level = std::fabs(rise) <= 1e-9;
+    for (int cy = cy0; cy <= cy1; ++cy) {
+      // The row's band, open past the grid's edges where CellOf clamps.
+      const double lo = cy == 0 ? -HUGE_VAL : index.y0 + cy * index.cell_size - kRayPathMargin;
+      const double hi = cy == index.rows - 1 ? HUGE_VAL : index.y0 + (cy + 1) * index.cell_size + kRayPathMargin;
+      double t0 = 0, t1 = 1;
+      if (!level) {
+        const double ta = (lo - ya) / rise, tb = (hi - ya) / rise;
+        t0 = std::max(0.0, std::min(ta, tb));
+        t1 = std::min(1.0, std::max(ta, tb));
+        if (t0 > t1) continue;
+      }
+      const double xlo = std::max(box[0], x0 + t0 * width - kRayPathMargin);
+      const double xhi = std::min(box[1], x0 + t1 * width + kRayPathMargin);
+      CellRange(xlo, xhi, index.x0, index.cell_size, index.columns, cx0, cx1);
+      TakeCells(index, q, box, cy, cx0, cx1);
+    }
+  }
+  FinishQuery(index, q, box);
+}
+
 }  // namespace
+
+void FindRayCandidates(CollisionIndex* index, const dReal* box, bool rising) {
+  FindAlongRay(*index, QueryScratch{index->seen, index->query, index->candidates}, box, rising);
+}
+
+void FindRayCandidates(const CollisionIndex& index, CandidateQuery* query, const dReal* box, bool rising) {
+  FindAlongRay(index, QueryScratch{query->seen, query->query, query->candidates}, box, rising);
+}
+
+bool RayRises(dGeomID ray) {
+  dVector3 start, direction;
+  dGeomRayGet(ray, start, direction);
+  return (direction[0] >= 0) == (direction[1] >= 0);
+}
 
 void FindCandidates(CollisionIndex* index, const dReal* box) {
   Find(*index, QueryScratch{index->seen, index->query, index->candidates}, box);

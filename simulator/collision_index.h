@@ -60,5 +60,13 @@ void FindCandidates(CollisionIndex* index, const dReal* box);
 // The same into query->candidates, with the query's own scratch: queries with scratch of their
 // own may run on several threads at once.
 void FindCandidates(const CollisionIndex& index, CandidateQuery* query, const dReal* box);
+// For a ray, whose box is `box`: the ranks of FindCandidates whose cells the ray's path crosses,
+// which are all that can meet it. `rising` says which diagonal of its box the ray runs along
+// (RayRises).
+void FindRayCandidates(CollisionIndex* index, const dReal* box, bool rising);
+void FindRayCandidates(const CollisionIndex& index, CandidateQuery* query, const dReal* box, bool rising);
+// Whether the ray's direction has x and y of the same sign: its path runs from its box's lowest x
+// and y to their highest.
+bool RayRises(dGeomID ray);
 // ODE's own test of two boxes before it offers a pair.
 bool BoxesOverlap(const dReal* a, const dReal* b);

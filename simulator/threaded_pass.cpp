@@ -31,7 +31,7 @@ void TestChunk(ThreadedPass* pass, const CollisionIndex& index, const LaserFan& 
   for (int k = chunk * kRaysPerChunk; k < end; ++k) {
     pass->pair_begin[k] = static_cast<int>(found.pairs.size());
     if (fan.rays[k] != nullptr) {
-      FindCandidates(index, query, pass->boxes[k].data());
+      FindRayCandidates(index, query, pass->boxes[k].data(), pass->rising[k] != 0);
       for (int rank : query->candidates)
         if (!skip_meshes || !pass->is_mesh[rank]) TestPair(index, fan.rays[k], rank, &found);
     }
@@ -90,8 +90,12 @@ void CollideThroughIndexOnThreads(ThreadedPass* pass, CollisionIndex* index, dSp
   pass->meshes.contacts.clear();
   // ODE computes a moved geom's box when it is first asked for it, writing to the geom: asked
   // here, on one thread, the threads then only read.
-  for (int k = 0; k < rays; ++k)
-    if (fan->rays[k] != nullptr) dGeomGetAABB(fan->rays[k], pass->boxes[k].data());
+  pass->rising.resize(rays);
+  for (int k = 0; k < rays; ++k) {
+    if (fan->rays[k] == nullptr) continue;
+    dGeomGetAABB(fan->rays[k], pass->boxes[k].data());
+    pass->rising[k] = RayRises(fan->rays[k]) ? 1 : 0;
+  }
 
   const bool meshes_here = !MeshCollidersPerThread();
   std::atomic<int> next_chunk{0};

@@ -46,6 +46,7 @@ struct ThreadedPass {
   // Per ray: its pairs in its chunk's and in the mesh tests' lists, [begin, end).
   std::vector<int> pair_begin, pair_end, mesh_begin, mesh_end;
   std::vector<std::array<dReal, 6>> boxes;  // per ray: its box, made before the threads start
+  std::vector<uint8_t> rising;              // per ray: RayRises, found with its box
   std::vector<CandidateQuery> queries;      // per thread
   std::vector<char> is_mesh;                // per rank of the index
   std::vector<int> mesh_ranks;              // the ranks of the meshes, increasing
