@@ -57,7 +57,7 @@ void CollideThroughIndex(CollisionIndex* index, dSpaceID space, const LaserFan& 
     dGeomID ray = fan.rays[k];
     if (ray == nullptr) continue;
     dGeomGetAABB(ray, box);
-    FindRayCandidates(index, box, RayRises(ray));
+    FindRayCandidates(index, box, RayRises(ray, box));
     for (int rank : index->candidates) callback(data, ray, index->geoms[rank]);
   }
   if (sphere == nullptr) return;

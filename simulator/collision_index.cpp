@@ -245,10 +245,12 @@ void FindRayCandidates(const CollisionIndex& index, CandidateQuery* query, const
   FindAlongRay(index, QueryScratch{query->seen, query->query, query->candidates}, box, rising);
 }
 
-bool RayRises(dGeomID ray) {
-  dVector3 start, direction;
-  dGeomRayGet(ray, start, direction);
-  return (direction[0] >= 0) == (direction[1] >= 0);
+bool RayRises(dGeomID ray, const dReal* box) {
+  // ODE makes a ray's box from its start and end, each coordinate taken as it is: the start lies
+  // on the box's low x side exactly when the ray runs towards higher x (or along neither way,
+  // where either diagonal is the path).
+  const dReal* start = dGeomGetPosition(ray);
+  return (start[0] == box[0]) == (start[1] == box[2]);
 }
 
 void FindCandidates(CollisionIndex* index, const dReal* box) {

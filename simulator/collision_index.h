@@ -45,8 +45,9 @@ struct CollisionIndex {
   std::vector<int> candidates;
 };
 
-// Scratch for the queries of one thread other than the index's own.
-struct CandidateQuery {
+// Scratch for the queries of one thread other than the index's own. Each on a cache line of its
+// own: the threads' queries sit side by side and are written at every ray.
+struct alignas(64) CandidateQuery {
   std::vector<uint32_t> seen;
   uint32_t query = 0;
   std::vector<int> candidates;
@@ -65,8 +66,8 @@ void FindCandidates(const CollisionIndex& index, CandidateQuery* query, const dR
 // (RayRises).
 void FindRayCandidates(CollisionIndex* index, const dReal* box, bool rising);
 void FindRayCandidates(const CollisionIndex& index, CandidateQuery* query, const dReal* box, bool rising);
-// Whether the ray's direction has x and y of the same sign: its path runs from its box's lowest x
-// and y to their highest.
-bool RayRises(dGeomID ray);
+// Whether the ray, whose box is `box` (as dGeomGetAABB gives it), runs from its box's lowest x and
+// y to their highest.
+bool RayRises(dGeomID ray, const dReal* box);
 // ODE's own test of two boxes before it offers a pair.
 bool BoxesOverlap(const dReal* a, const dReal* b);

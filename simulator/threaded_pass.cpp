@@ -94,7 +94,7 @@ void CollideThroughIndexOnThreads(ThreadedPass* pass, CollisionIndex* index, dSp
   for (int k = 0; k < rays; ++k) {
     if (fan->rays[k] == nullptr) continue;
     dGeomGetAABB(fan->rays[k], pass->boxes[k].data());
-    pass->rising[k] = RayRises(fan->rays[k]) ? 1 : 0;
+    pass->rising[k] = RayRises(fan->rays[k], pass->boxes[k].data()) ? 1 : 0;
   }
 
   const bool meshes_here = !MeshCollidersPerThread();

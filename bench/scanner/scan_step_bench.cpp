@@ -180,7 +180,7 @@ void BM_RayTestsOnly(benchmark::State& state) {
     for (dGeomID ray : sim.fan.rays) {
       dReal box[6];
       dGeomGetAABB(ray, box);
-      FindRayCandidates(&sim.collision_index, box, RayRises(ray));
+      FindRayCandidates(&sim.collision_index, box, RayRises(ray, box));
       for (int rank : sim.collision_index.candidates) pairs.push_back({ray, sim.collision_index.geoms[rank]});
     }
     state.ResumeTiming();

@@ -157,7 +157,7 @@ TEST_F(CollisionPassTest, CandidatesAlongARayHoldEveryGeomItMeets) {
     dGeomGetAABB(ray, box);
     FindCandidates(&index, box);
     const std::vector<int> by_box = index.candidates;
-    FindRayCandidates(&index, box, RayRises(ray));
+    FindRayCandidates(&index, box, RayRises(ray, box));
     const std::vector<int>& by_path = index.candidates;
     ASSERT_TRUE(std::includes(by_box.begin(), by_box.end(), by_path.begin(), by_path.end())) << "ray " << k;
     for (int rank : by_box) {
