@@ -36,8 +36,9 @@ struct ThreadedPass {
     int first;
     int count;
   };
-  // What one chunk of rays (or the calling thread's mesh tests) found.
-  struct Found {
+  // What one chunk of rays (or the calling thread's mesh tests) found. Each on a cache line of its
+  // own: neighbouring chunks are filled by different threads at once.
+  struct alignas(64) Found {
     std::vector<Pair> pairs;
     std::vector<Contact> contacts;
   };

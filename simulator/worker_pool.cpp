@@ -4,10 +4,29 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <chrono>
 #include <csignal>
 #include <system_error>
 
 namespace {
+
+// How long a thread watches for what it waits for before it sleeps: about a step's length.
+constexpr auto kWatchBeforeSleeping = std::chrono::microseconds(300);
+
+// Watches `done` for up to kWatchBeforeSleeping; whether it came true.
+template <typename Done>
+bool WatchFor(Done done) {
+  const auto until = std::chrono::steady_clock::now() + kWatchBeforeSleeping;
+  for (int k = 0;; ++k) {
+    if (done()) return true;
+    if ((k & 63) == 63) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      // Let another runnable thread have the processor (this one may be keeping it from the
+      // thread it waits for).
+      sched_yield();
+    }
+  }
+}
 
 void WorkerLoop(WorkerPool* pool, int number) {
   // Signals go to the step's thread, as in a run without workers: the stop signals' handling
@@ -19,18 +38,20 @@ void WorkerLoop(WorkerPool* pool, int number) {
   // thread's exit frees it.
   dAllocateODEDataForThread(dAllocateFlagCollisionData);
   uint64_t seen = 0;
+  const auto called = [&] { return pool->stopping.load() || pool->generation.load() != seen; };
   for (;;) {
-    std::function<void(int)>* job = nullptr;
-    {
+    if (!WatchFor(called)) {
       std::unique_lock<std::mutex> lock(pool->mutex);
-      pool->wake.wait(lock, [&] { return pool->stopping || pool->generation != seen; });
-      if (pool->stopping) return;
-      seen = pool->generation;
-      job = &pool->job;
+      pool->wake.wait(lock, called);
     }
-    (*job)(number);
-    std::lock_guard<std::mutex> lock(pool->mutex);
-    if (--pool->running == 0) pool->finished.notify_one();
+    if (pool->stopping.load()) return;
+    seen = pool->generation.load();
+    pool->job(number);
+    if (pool->running.fetch_sub(1) == 1) {
+      // Under the mutex, so that a caller between its test and its sleep cannot miss the news.
+      std::lock_guard<std::mutex> lock(pool->mutex);
+      pool->finished.notify_one();
+    }
   }
 }
 
@@ -39,7 +60,7 @@ void WorkerLoop(WorkerPool* pool, int number) {
 WorkerPool::~WorkerPool() {
   {
     std::lock_guard<std::mutex> lock(mutex);
-    stopping = true;
+    stopping.store(true);
   }
   wake.notify_all();
   for (std::thread& worker : workers) worker.join();
@@ -63,16 +84,19 @@ void RunOnEveryThread(WorkerPool* pool, const std::function<void(int)>& job) {
     job(0);
     return;
   }
+  // The workers are all between jobs: none reads `job` until the generation changes.
+  pool->job = job;
+  pool->running.store(static_cast<int>(pool->workers.size()));
   {
     std::lock_guard<std::mutex> lock(pool->mutex);
-    pool->job = job;
-    pool->running = static_cast<int>(pool->workers.size());
-    ++pool->generation;
+    pool->generation.fetch_add(1);
   }
   pool->wake.notify_all();
   job(0);
+  const auto all_done = [&] { return pool->running.load() == 0; };
+  if (WatchFor(all_done)) return;
   std::unique_lock<std::mutex> lock(pool->mutex);
-  pool->finished.wait(lock, [&] { return pool->running == 0; });
+  pool->finished.wait(lock, all_done);
 }
 
 int UsableProcessors() {

@@ -4,6 +4,7 @@
 // read. Each worker thread is set up for ODE's collision functions before its first job.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+// A step hands out two jobs a few tenths of a millisecond apart, shorter than a sleeping thread
+// takes to wake on a virtual machine: a worker watches for the next job, and the caller for the
+// job's end, for a short while before sleeping.
 struct WorkerPool {
   int threads = 1;  // the caller's and the workers'
   std::vector<std::thread> workers;
@@ -19,9 +23,9 @@ struct WorkerPool {
   std::condition_variable wake;      // a new job, or the end
   std::condition_variable finished;  // the last worker finished the job
   std::function<void(int)> job;
-  uint64_t generation = 0;  // jobs handed out so far
-  int running = 0;          // workers still in the current job
-  bool stopping = false;
+  std::atomic<uint64_t> generation{0};  // jobs handed out so far; changed under the mutex
+  std::atomic<int> running{0};          // workers still in the current job
+  std::atomic<bool> stopping{false};    // changed under the mutex
 
   WorkerPool() = default;
   WorkerPool(const WorkerPool&) = delete;
