@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -97,14 +98,20 @@ OutputFile CreateOutput(const fs::path& dir, const std::string& name) {
     KeepOnSignal(file.temporary_path);
     Fail(file, "set the mode of its temporary file", error);
   }
-  file.block.resize(kWriteBlockBytes);
   return file;
+}
+
+void MakeRoom(OutputFile* file, std::size_t size) {
+  FlushBlock(file);
+  if (size <= file->capacity) return;
+  file->capacity = std::max(kWriteBlockBytes, size);
+  file->block.reset(new char[file->capacity]);
 }
 
 void FlushBlock(OutputFile* file) {
   std::size_t done = 0;
   while (done < file->used) {
-    const ssize_t wrote = write(file->fd, file->block.data() + done, file->used - done);
+    const ssize_t wrote = write(file->fd, file->block.get() + done, file->used - done);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote < 0) Fail(*file, "write", errno);
     done += static_cast<std::size_t>(wrote);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,10 @@ struct OutputFile {
   std::filesystem::path final_path;
   std::filesystem::path temporary_path;
   int fd = -1;
-  std::vector<char> block;
+  // The block being filled, made at the first Append and never cleared first: a small output
+  // touches only the pages it fills.
+  std::unique_ptr<char[]> block;
+  std::size_t capacity = 0;
   std::size_t used = 0;
   uint64_t written = 0;  // bytes handed to the system so far
 };
@@ -24,10 +28,11 @@ struct OutputFile {
 // by DiscardOutputs, or by a terminating signal.
 OutputFile CreateOutput(const std::filesystem::path& dir, const std::string& name);
 void FlushBlock(OutputFile* file);
+// Flushes the block, and makes one that holds `size` bytes when it does not.
+void MakeRoom(OutputFile* file, std::size_t size);
 inline void Append(OutputFile* file, const void* data, std::size_t size) {
-  if (file->used + size > file->block.size()) FlushBlock(file);
-  if (size > file->block.size()) file->block.resize(size);
-  std::memcpy(file->block.data() + file->used, data, size);
+  if (file->used + size > file->capacity) MakeRoom(file, size);
+  std::memcpy(file->block.get() + file->used, data, size);
   file->used += size;
 }
 inline void Append(OutputFile* file, const std::string& text) { Append(file, text.data(), text.size()); }
