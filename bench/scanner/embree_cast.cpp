@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "scanner/laser_fan.h"
 #include "simulator/collision_index.h"
 
 namespace {
@@ -127,4 +128,21 @@ int CastWithEmbree(const EmbreeWorld& world, const std::vector<EmbreeRay>& rays,
     range[k] = hit ? query.ray.tfar : ray.length;
   }
   return hits;
+}
+
+std::vector<EmbreeRay> EmbreeRaysOfFan(const LaserFan& fan) {
+  std::vector<EmbreeRay> rays;
+  rays.reserve(fan.rays.size());
+  for (dGeomID ray : fan.rays) {
+    dVector3 start, direction;
+    dGeomRayGet(ray, start, direction);
+    EmbreeRay r;
+    for (int i = 0; i < 3; ++i) {
+      r.origin[i] = static_cast<float>(start[i]);
+      r.direction[i] = static_cast<float>(direction[i]);
+    }
+    r.length = static_cast<float>(dGeomRayGetLength(ray));
+    rays.push_back(r);
+  }
+  return rays;
 }

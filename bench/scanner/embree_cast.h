@@ -9,6 +9,7 @@
 #include <vector>
 
 struct CollisionIndex;
+struct LaserFan;
 
 // One ray: origin, unit direction and length.
 struct EmbreeRay {
@@ -23,6 +24,9 @@ struct EmbreeWorld {
   int triangles = 0;
   int capsules = 0;
 };
+
+// The fan's rays as they stand (after a cast or an aim), in its order.
+std::vector<EmbreeRay> EmbreeRaysOfFan(const LaserFan& fan);
 
 // The world of `index` (built) in an Embree scene of its own.
 EmbreeWorld MakeEmbreeWorld(const CollisionIndex& index);

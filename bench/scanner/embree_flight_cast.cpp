@@ -200,20 +200,7 @@ std::vector<std::vector<EmbreeRay>> AimFlightRays(SimState* state, const std::ve
     MakeIdentityMatrix4(T);
     MakeHeliTransform(T, helicopter.position, helicopter.heading);
     AimLaserFan(&state->fan, state->scan_pattern, pose.time, state->space, helicopter.position, T);
-    std::vector<EmbreeRay> step;
-    step.reserve(state->fan.rays.size());
-    for (dGeomID ray : state->fan.rays) {
-      dVector3 start, direction;
-      dGeomRayGet(ray, start, direction);
-      EmbreeRay r;
-      for (int i = 0; i < 3; ++i) {
-        r.origin[i] = static_cast<float>(start[i]);
-        r.direction[i] = static_cast<float>(direction[i]);
-      }
-      r.length = static_cast<float>(dGeomRayGetLength(ray));
-      step.push_back(r);
-    }
-    rays.push_back(std::move(step));
+    rays.push_back(EmbreeRaysOfFan(state->fan));
   }
   return rays;
 }

@@ -301,19 +301,7 @@ void MakeEmbreeRays() {
   size_t next = 0;
   for (size_t pose = 0; pose < flight.size(); ++pose) {
     CastAtNextPose(next, false);
-    std::vector<EmbreeRay> rays;
-    for (dGeomID ray : sim.fan.rays) {
-      dVector3 start, direction;
-      dGeomRayGet(ray, start, direction);
-      EmbreeRay r;
-      for (int i = 0; i < 3; ++i) {
-        r.origin[i] = static_cast<float>(start[i]);
-        r.direction[i] = static_cast<float>(direction[i]);
-      }
-      r.length = static_cast<float>(dGeomRayGetLength(ray));
-      rays.push_back(r);
-    }
-    embree_rays.push_back(std::move(rays));
+    embree_rays.push_back(EmbreeRaysOfFan(sim.fan));
   }
   DestroyLaserRays(&sim.fan);
 }
