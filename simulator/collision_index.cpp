@@ -137,7 +137,12 @@ void BuildCollisionIndex(CollisionIndex* index_record, dSpaceID space) {
   for (const auto& cell : cells) {
     index.cell_ranks.insert(index.cell_ranks.end(), cell.begin(), cell.end());
     index.cell_start.push_back(static_cast<int>(index.cell_ranks.size()));
+    dReal cell_top = -dInfinity;
+    for (int r : cell) cell_top = std::max(cell_top, index.bounds[r][5]);
+    index.cell_top.push_back(cell_top);
   }
+  index.top = -dInfinity;
+  for (const auto& b : index.bounds) index.top = std::max(index.top, b[5]);
   index.seen.assign(ranks, 0);
 
   for (int r = 0; r < ranks; ++r)
@@ -174,6 +179,7 @@ bool BoxMeetsGrid(const CollisionIndex& index, const dReal* box) {
 void TakeCells(const CollisionIndex& index, QueryScratch q, const dReal* box, int cy, int cx0, int cx1) {
   for (int cx = cx0; cx <= cx1; ++cx) {
     const int cell = cy * index.columns + cx;
+    if (box[4] > index.cell_top[cell]) continue;  // above all of the cell's boxes
     for (int k = index.cell_start[cell]; k < index.cell_start[cell + 1]; ++k) {
       const int rank = index.cell_ranks[k];
       if (q.seen[rank] == q.query) continue;
@@ -209,6 +215,7 @@ void FindAlongRay(const CollisionIndex& index, QueryScratch q, const dReal* box,
   for (int i = 0; i < 6; ++i)
     if (!std::isfinite(box[i])) return Find(index, q, box);
   StartQuery(index, q);
+  if (box[4] > index.top) return;  // above every world geom: nothing to offer
   if (BoxMeetsGrid(index, box)) {
     int cx0, cx1, cy0, cy1;
     CellRange(box[2], box[3], index.y0, index.cell_size, index.rows, cy0, cy1);

@@ -25,6 +25,10 @@ struct CollisionIndex {
   int columns = 0, rows = 0;
   std::vector<int> cell_start;  // ranks of cell c: cell_ranks[cell_start[c] .. cell_start[c + 1])
   std::vector<int> cell_ranks;
+  // The highest top of the boxes of each cell, and of every world geom: a ray's box that starts
+  // above it overlaps none of them (most rays cast upwards).
+  std::vector<dReal> cell_top;
+  dReal top = 0;
 
   // The triangles of each mesh geom among them (the terrain, objects from meshes), bucketed by a
   // grid over the mesh's xy box for the swept path's test. Only triangle numbers are kept: the
