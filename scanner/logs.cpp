@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -34,6 +35,8 @@ std::string InFolder(const std::string& folder, const char* name) {
 // Room for one scan line: three numbers of at most 330 characters (the range and angles are small,
 // but nothing here relies on it), three integers and the separators.
 constexpr size_t kMaxScanLine = 3 * 330 + 3 * 12 + 6;
+// Room for one of those numbers.
+constexpr size_t kMaxRangeText = 330;
 
 char* AppendCachedFixed6(char* out, std::vector<AngleText>* texts, int slot, double v) {
   if (static_cast<std::size_t>(slot) >= texts->size()) texts->resize(static_cast<std::size_t>(slot) + 1);
@@ -71,6 +74,11 @@ size_t FormatScanLines(Logs* logs, std::vector<char>* block, std::string_view pr
   // Neighbouring rays mostly hit the same geom: remember the last identifier looked up.
   dGeomID last_geom = nullptr;
   int last_id = 0;
+  // Neighbouring rays that hit nothing log the same range: its text is kept (by the value's bits,
+  // so that -0 and 0 stay apart).
+  uint64_t last_range_bits = 0;
+  char last_range_text[kMaxRangeText];
+  std::size_t last_range_size = 0;
   char* out = block->data();
   for (int k = first; k < end; ++k) {
     // The block grows as it fills: a large pattern's block is only as large as its text.
@@ -97,7 +105,14 @@ size_t FormatScanLines(Logs* logs, std::vector<char>* block, std::string_view pr
       out = AppendFixed6FromCache(out, logs->elevation_texts, slots.elevation, record->elevation);
     }
     *out++ = '\t';
-    out = AppendFixed6(out, record->range);
+    const uint64_t range_bits = std::bit_cast<uint64_t>(record->range);
+    if (last_range_size == 0 || range_bits != last_range_bits) {
+      char* text_end = AppendFixed6(last_range_text, record->range);
+      last_range_size = static_cast<std::size_t>(text_end - last_range_text);
+      last_range_bits = range_bits;
+    }
+    std::memcpy(out, last_range_text, last_range_size);
+    out += last_range_size;
     *out++ = '\t';
     out = AppendInt(out, record->category);
     *out++ = '\t';

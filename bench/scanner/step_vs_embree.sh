@@ -7,7 +7,8 @@
 # default 5), so zorvik and Embree alternate. Per flight: zorvik's wall ms per logged step
 # (logged steps: the lines of data/movements.txt) and Embree's median ms per step. Then, for each
 # threads choice, the minimum and median of zorvik's figures, the median of Embree's (and the
-# minimum of its best rounds), and the two ratios. The load average (/proc/loadavg) is printed
+# minimum of its best rounds), the two ratios, and the median of the ratios flight by flight (each
+# flight against the cast right after it). The load average (/proc/loadavg) is printed
 # before and after. The flights fly in a fresh folder under TMPDIR, removed afterwards.
 #
 #   bench/scanner/step_vs_embree.sh [ZORVIK] [EMBREE_FLIGHT_CAST]   (default build/zorvik, build/embree_flight_cast)
@@ -67,6 +68,7 @@ for run in $(seq "$runs"); do
     echo "$zorvik_ms" >> "$work/zorvik-$threads"
     echo "$embree_median" >> "$work/embree-$threads"
     echo "$embree_best" >> "$work/embree-best-$threads"
+    awk -v z="$zorvik_ms" -v e="$embree_median" 'BEGIN { printf "%.4f\n", z / e }' >> "$work/ratio-$threads"
     awk -v r="$run" -v t="$threads" -v w="$wall" -v c="$cpu" -v s="$steps" -v z="$zorvik_ms" -v e="$embree_median" \
       -v b="$embree_best" -v k="$check" \
       'BEGIN { printf "run %d, -threads %s: zorvik %d logged steps in %.2f s wall (%.2f s processor): %s ms per step; " \
@@ -80,7 +82,11 @@ for threads in 1 default; do
   zorvik_median=$(median < "$work/zorvik-$threads")
   embree_median=$(median < "$work/embree-$threads")
   embree_min=$(minimum < "$work/embree-best-$threads")
+  # Each flight against the cast right after it: the pairs hold when the machine's pace drifts.
+  ratio_median=$(median < "$work/ratio-$threads")
   awk -v t="$threads" -v n="$runs" -v zm="$zorvik_min" -v zd="$zorvik_median" -v ed="$embree_median" -v em="$embree_min" \
+    -v rd="$ratio_median" \
     'BEGIN { printf "-threads %s, %d flights: zorvik wall ms per logged step min %.3f, median %.3f; embree single thread " \
-                    "ms per step median %.3f, min %.3f; ratio of medians %.2f, of minimums %.2f\n", t, n, zm, zd, ed, em, zd / ed, zm / em }'
+                    "ms per step median %.3f, min %.3f; ratio of medians %.2f, of minimums %.2f, " \
+                    "median ratio flight by flight %.2f\n", t, n, zm, zd, ed, em, zd / ed, zm / em, rd }'
 done
