@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-// A step hands out two jobs a few tenths of a millisecond apart, shorter than a sleeping thread
-// takes to wake on a virtual machine: a worker watches for the next job, and the caller for the
-// job's end, for a short while before sleeping.
+// A step hands out two jobs in quick succession (the ray tests, then the scan lines), closer than a
+// sleeping thread takes to wake on a virtual machine: a worker watches for the next job, and the
+// caller for the job's end, for a short while before sleeping.
 struct WorkerPool {
   int threads = 1;  // the caller's and the workers'
   std::vector<std::thread> workers;
