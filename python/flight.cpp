@@ -126,6 +126,9 @@ std::unique_ptr<Flight> OpenFlight(const std::vector<std::string>& given, const 
   if (!TakeRunOptions(&state.run_options, &refusal, &argc, argv.data()))
     throw FlightError(FlightError::kBadOption, refusal);
   if (!LoadRunFiles(&state, &refusal)) throw FlightError(FlightError::kBadOption, refusal);
+  // One thread unless `threads` asks for more (Python programs often fly several flights at once);
+  // the files are the same for any number.
+  state.threads = state.run_options.threads.value_or(1);
   flight->loop = ParseWindowOptions(&argv, argc);
 
   flight->messages = open_memstream(&flight->message_text, &flight->message_size);

@@ -121,6 +121,19 @@ NOISY = [dict(seed=3, range_noise=0.05, dropout=0.1), dict(seed=4, trees=40, ran
 KEYS = "..m..,,cc..v./" * 3
 
 
+def test_threads_fly_the_same_files_on_more_threads(tmp_path):
+    # The program's -threads and the module's threads give the same files (run.json says so in
+    # both), and the module's flight really starts its workers.
+    options = dict(frames=60, keys=RUN_SH_KEYS, threads=3)
+    fly_program(tmp_path / "program", options)
+    before = len(os.listdir("/proc/self/task"))
+    with zorvik.Flight(directory=tmp_path, **options) as flight:
+        list(flight.fly())
+        assert len(os.listdir("/proc/self/task")) == before + 2
+    for file in WRITTEN:
+        assert read(tmp_path / file) == read(tmp_path / "program" / file), file
+
+
 def test_interleaved_flights_equal_flights_alone():
     alone = [flight_record(zorvik.Flight(**options), KEYS) for options in NOISY]
     first, second = (zorvik.Flight(**options) for options in NOISY)
