@@ -27,6 +27,12 @@ void CreateLaserRay(LaserFan* fan, const ScanPattern& pattern, dSpaceID space, c
 
 namespace {
 
+// Ray k's record as the aim leaves it: no return yet.
+void ResetRayRecord(LaserFan* fan, const ScanPattern& pattern, const RayAngles& angles, int k) {
+  fan->records[k] =
+      LaserRay{fan->rays[k], angles.azimuth, angles.elevation, pattern.max_range, 0, nullptr, pattern.min_range};
+}
+
 // Ray k, existing, set along direction (normalised in place) from min_range, its record reset.
 // The same origin and direction as CreateLaserRay gives: dGeomRaySet is the call that sets both.
 void AimLaserRay(LaserFan* fan, const ScanPattern& pattern, const double* origin, double* direction,
@@ -36,7 +42,7 @@ void AimLaserRay(LaserFan* fan, const ScanPattern& pattern, const double* origin
   dNormalize3(direction);
   dGeomRaySet(ray, origin[0] + start * direction[0], origin[1] + start * direction[1],
               origin[2] + start * direction[2], direction[0], direction[1], direction[2]);
-  fan->records[k] = LaserRay{ray, angles.azimuth, angles.elevation, pattern.max_range, 0, nullptr, start};
+  ResetRayRecord(fan, pattern, angles, k);
 }
 
 // Each ray's direction in the world, in the pattern's order, handed to place(direction, angles, k).
@@ -114,8 +120,7 @@ void AimLaserFan(LaserFan* fan, const ScanPattern& pattern, int32_t time, dSpace
       const std::array<double, 3>& direction = fan->world_directions[k];
       dGeomSetPosition(fan->rays[k], origin[0] + start * direction[0], origin[1] + start * direction[1],
                        origin[2] + start * direction[2]);
-      const RayAngles angles = RayAnglesAt(pattern, fan->angles, time, k);
-      fan->records[k] = LaserRay{fan->rays[k], angles.azimuth, angles.elevation, pattern.max_range, 0, nullptr, start};
+      ResetRayRecord(fan, pattern, RayAnglesAt(pattern, fan->angles, time, k), k);
     }
     return;
   }

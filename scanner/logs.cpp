@@ -32,17 +32,16 @@ constexpr const char* kLasercastsName = "data/lasercasts.txt";
 std::string InFolder(const std::string& folder, const char* name) {
   return folder.empty() ? std::string(name) : folder + "/" + name;
 }
-// Room for one scan line: three numbers of at most 330 characters (the range and angles are small,
-// but nothing here relies on it), three integers and the separators.
-constexpr size_t kMaxScanLine = 3 * 330 + 3 * 12 + 6;
-// Room for one of those numbers.
-constexpr size_t kMaxRangeText = 330;
+// Room for one number as AppendFixed6 writes it (the range and angles are small, but nothing here
+// relies on it), and for one scan line: three such numbers, three integers and the separators.
+constexpr size_t kMaxNumberText = 330;
+constexpr size_t kMaxScanLine = 3 * kMaxNumberText + 3 * 12 + 6;
 
 char* AppendCachedFixed6(char* out, std::vector<AngleText>* texts, int slot, double v) {
   if (static_cast<std::size_t>(slot) >= texts->size()) texts->resize(static_cast<std::size_t>(slot) + 1);
   AngleText& cached = (*texts)[static_cast<std::size_t>(slot)];
   if (cached.text.empty() || std::memcmp(&cached.value, &v, sizeof v) != 0) {
-    char made[330];
+    char made[kMaxNumberText];
     cached.value = v;
     cached.text.assign(made, AppendFixed6(made, v));
   }
@@ -77,7 +76,7 @@ size_t FormatScanLines(Logs* logs, std::vector<char>* block, std::string_view pr
   // Neighbouring rays that hit nothing log the same range: its text is kept (by the value's bits,
   // so that -0 and 0 stay apart).
   uint64_t last_range_bits = 0;
-  char last_range_text[kMaxRangeText];
+  char last_range_text[kMaxNumberText];
   std::size_t last_range_size = 0;
   char* out = block->data();
   for (int k = first; k < end; ++k) {

@@ -12,8 +12,8 @@ namespace {
 
 // How long a thread watches for what it waits for before it sleeps: long enough to catch a step's
 // second job after its first, and the end of a job; short enough that a worker between steps, or
-// on a machine with no core to spare, soon gives its processor back. 300 us gained a little more
-// wall time for a third more processor time (README, Speed).
+// on a machine with no core to spare, soon gives its processor back. 300 us gained no more wall
+// time and took a third more processor time (README, Speed).
 constexpr auto kWatchBeforeSleeping = std::chrono::microseconds(50);
 
 // Watches `done` for up to kWatchBeforeSleeping; whether it came true.

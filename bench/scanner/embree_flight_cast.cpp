@@ -103,7 +103,6 @@ RunRecord ReadRunRecord(const fs::path& run_dir) {
     Refuse(refused + "flew another scan pattern (\"scanner\": " + pattern + ")");
   }
   for (const auto& [key, value] : record.items()) {
-    if (key == "terrain" || key == "objects" || key == "scanner") continue;
     if (key == "seed") {
       if (!value.is_null())
         Refuse(refused + "has \"seed\": " + value.dump() + " (another world; the default has null)");
